@@ -1,0 +1,41 @@
+// The one way out of a failing operation.
+//
+// An arithmetic failure (200 division by zero, 205 overflow, 207 invalid operation) and a failed
+// console statement found by io_check() (106) all end here. raise_run_error() records the place
+// of the failing call (the return address behind it, as an offset into the executable's image)
+// and hands code and place to the installed handler. The default handler is the console's
+// run-time error exit, which writes "Runtime error nnn at ssss:oooo." and ends the process; tests
+// install a handler that throws instead, so they can observe the code without ending.
+#pragma once
+
+#include <cstdint>
+
+namespace console_io {
+
+// The place of a run-time error: an offset into the image of the executable (or shared object)
+// that holds the failing call, the same on every run of that executable. Written as a segment
+// (bits 16..31) and an offset (bits 0..15).
+using error_place = std::uint32_t;
+
+// A handler must not return: it ends the process or throws.
+using run_error_handler = void (*)(int code, error_place place);
+
+// Installs a handler; nullptr brings back the default. Gives back the one it replaces.
+run_error_handler set_run_error_handler(run_error_handler handler) noexcept;
+
+// Ends the failing operation with run-time error `code`, at the place of the call to this
+// function in the program.
+[[noreturn, gnu::noinline, gnu::cold]] void raise_run_error(int code);
+
+// The same, with a place already known (the place of a processor fault, or of io_check()).
+[[noreturn, gnu::cold]] void raise_run_error_at(int code, error_place place);
+
+// The image offset of a code address.
+error_place place_of(const void* address) noexcept;
+
+namespace detail {
+// The console's run-time error exit: the default handler. Does not return.
+[[noreturn]] void run_error_exit(int code, error_place place);
+}  // namespace detail
+
+}  // namespace console_io
