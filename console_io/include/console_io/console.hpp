@@ -1,0 +1,38 @@
+// The console of a program: output at the cursor, line input with editing, the reads of typed
+// numbers, and the two ways a program ends. Every console statement of a program (a whole
+// output line, or one read with its read_line_end) is followed by io_check().
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console_io/real48.hpp"
+
+namespace console_io {
+
+// Start-up: opens the console (raw keyboard input on a terminal, output at the cursor) and
+// watches the interrupt key. A program calls it before its first statement.
+void start_up();
+
+// Output. Texts and characters are code page 866 bytes; a width or a count of decimals is a
+// 16-bit signed integer; the blanks of a field go in front and nothing is ever cut.
+void write_str(std::string_view text, std::int16_t width = 0);
+void write_char(char ch, std::int16_t width = 0);
+void write_int(std::int32_t value, std::int16_t width = 0);
+// The default form is the scientific one of width 17.
+void write_real(real48 value, std::int16_t width = 17, std::int16_t decimals = -1);
+void write_line();
+
+// Input, one value per line: read_int() or read_real(), then read_line_end(), then io_check().
+std::int32_t read_int();
+real48 read_real();
+void read_line_end();
+
+// When a console error is pending, the run-time error exit with it, at the place of this call.
+[[gnu::noinline]] void io_check();
+
+// The normal end, and the run-time error exit (at the place of the call).
+[[noreturn]] void halt(int code);
+[[noreturn, gnu::noinline]] void run_error(int code);
+
+}  // namespace console_io

@@ -1,0 +1,34 @@
+// sqrt, sin, cos and arctan, each a fixed sequence of real48 operations, so that every result is
+// the same to the bit wherever it runs.
+#pragma once
+
+#include <span>
+
+#include "console_io/real48.hpp"
+
+namespace console_io {
+
+// t * (1 + z*(c[n-1] + z*(... + z*(c[1] + z*c[0])))) with z = t*t, in exactly that order.
+real48 series(real48 t, std::span<const real48> c);
+
+// y - int_part(y).
+real48 frac(real48 y) noexcept;
+
+namespace detail {
+real48 sqrt_of_positive(real48 x) noexcept;
+}
+
+// The square root; run-time error 207 for a negative x, raised at the place of the call.
+CONSOLE_IO_INLINE real48 sqrt(real48 x) {
+  if (x.is_negative()) [[unlikely]]
+    raise_run_error(207);
+  if (x.is_zero()) return real48{};
+  return detail::sqrt_of_positive(x);
+}
+
+// Sine and cosine of x in radians, and the arc tangent in -pi/2..pi/2. They accept every value.
+real48 sin(real48 x) noexcept;
+real48 cos(real48 x) noexcept;
+real48 arctan(real48 x) noexcept;
+
+}  // namespace console_io
