@@ -19,8 +19,7 @@ install(TARGETS fft_demo pulse_harmonics sampled_spectrum series_synth series_sy
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
 install(TARGETS console_io EXPORT console_io-targets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/console_io/include/console_io
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development
   FILES_MATCHING PATTERN "*.hpp")
@@ -68,16 +67,16 @@ set(CPACK_PACKAGE_CONTACT "${CONSOLE_IO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "console programs for the study of signal spectra, with their real48 library")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Five text-mode console programs that talk Russian: fft_demo (fast Fourier transform of a\n\
- test pulse), pulse_harmonics (harmonics of a periodic pulse sequence), sampled_spectrum\n\
- (spectrum of a sampled pulse under three interpolations), series_synth and\n\
- series_synth_phase (synthesis of a signal from its Fourier series). Every program computes\n\
- in real48, a six-byte software floating type defined to the bit, so every digit it prints\n\
- is fixed.\n\
- .\n\
- The package also holds console_io, the static library linked into each program, with its\n\
- C++20 headers, its CMake package and its pkg-config file.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Five text-mode console programs that talk Russian: fft_demo (fast Fourier"
+  "transform of a test pulse), pulse_harmonics (harmonics of a periodic pulse"
+  "sequence), sampled_spectrum (spectrum of a sampled pulse under three"
+  "interpolations), series_synth and series_synth_phase (synthesis of a signal"
+  "from its Fourier series). Every program computes in real48, a six-byte"
+  "software floating type defined to the bit, so every digit it prints is fixed."
+  ""
+  "The package also holds console_io, the static library linked into each"
+  "program, with its C++20 headers, its CMake package and its pkg-config file.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${CPACK_PACKAGE_NAME})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
@@ -90,6 +89,5 @@ set(CPACK_DEB_COMPONENT_INSTALL OFF)
 # A package installs into /usr, whatever prefix the build was configured with.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/build/" "/out/" "/\\.git" "__pycache__")
+set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)
