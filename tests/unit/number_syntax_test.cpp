@@ -65,39 +65,16 @@ TEST(NumberSyntaxInt, Values) {
 }
 
 TEST(NumberSyntaxInt, Malformed) {
-  const std::string_view tokens[] = {"",
-                                     "+",
-                                     "-",
-                                     "$",
-                                     "+$",
-                                     "-$",
-                                     "1.5",
-                                     "5x",
-                                     "x5",
-                                     "1e3",
-                                     "++1",
-                                     "+-1",
-                                     "-+1",
-                                     "$-1",
-                                     "$+1",
-                                     "1$",
-                                     "$$1",
-                                     "$G",
-                                     "$1g",
-                                     "2147483648",
-                                     "-2147483649",
-                                     "+2147483648",
-                                     "99999999999999999999",
-                                     "$100000000",
-                                     "-$100000000",
-                                     "$123456789",
-                                     " 1",
-                                     "1 ",
-                                     "0x10",
-                                     "4,2",
-                                     "\xA0",  // a Cyrillic letter of code page 866
-                                     "1\xEF",
-                                     "\xFF"};
+  // Sign or "$" without digits; bytes outside the syntax, a Cyrillic letter of code page 866
+  // among them; values beyond 32 bits.
+  const std::string_view tokens[] = {
+      "",           "+",           "-",           "$",           "+$",
+      "-$",         "1.5",         "5x",          "x5",          "1e3",
+      "++1",        "+-1",         "-+1",         "$-1",         "$+1",
+      "1$",         "$$1",         "$G",          "$1g",         " 1",
+      "1 ",         "0x10",        "4,2",         "\xA0",        "1\xEF",
+      "\xFF",       "2147483648",  "-2147483649", "+2147483648", "99999999999999999999",
+      "$100000000", "-$100000000", "$123456789"};
   for (auto t : tokens) EXPECT_FALSE(parse_int(t).has_value()) << '"' << t << '"';
 }
 
@@ -204,7 +181,7 @@ TEST(NumberSyntaxReal, Values) {
       {"0.1", hex(quotient(real48(1), real48(10)))},
       {"1.25E-7", hex(quotient(real48(125), power_of_ten(9)))},
       {"1.25E-7", "6A AF 05 BD 37 06"},
-      {"-1.5", hex(-quotient(real48(15), real48(10)))},
+      {"-1.5", "81 00 00 00 00 C0"},
       {"1.7E38", "FF 67 3C 9E C9 7F"},
       {"1E38", hex(power_of_ten(38))},
       {"1.7014118346E38", "FF FE FF FF FF 7F"},  // within the range, a hair under the largest
@@ -232,49 +209,19 @@ TEST(NumberSyntaxReal, Values) {
 }
 
 TEST(NumberSyntaxReal, Malformed) {
-  const std::string_view tokens[] = {
-      "",
-      "+",
-      "-",
-      "e3",
-      "E3",
-      "+e3",
-      "1e",
-      "1e+",
-      "1e-",
-      "1E$",
-      "1E+$",
-      "5,5",
-      "1.5.",
-      "..",
-      "1..5",
-      "5x",
-      "1E1.5",
-      "1E5x",
-      "1EE5",
-      "1E3E3",
-      "$10",
-      "1$",
-      "1E64",
-      "1E-64",
-      "1E$40",
-      "1E-$40",
-      "1E99999999999",
-      "1E63",
-      "1E+$3F",
-      "1E39",
-      "1.8E38",
-      "17014118347E28",
-      "10E38",
-      "0E39",  // the scale, not the value, is out of range
-      " 1",
-      "1 ",
-      "\xA0",
-      "1\xA0",
-      "1.\xEF",
-      "1000000000000000000000000000000000000000",  // 40 digits: acc overflows on the way
-  };
-  for (auto t : tokens) EXPECT_EQ(bytes_of(parse_real(t)), "malformed") << '"' << t << '"';
+  const std::string_view syntax[] = {"",     "+",   "-",     "e3",   "E3",    "+e3",   "1e",
+                                     "1e+",  "1e-", "1E$",   "1E+$", "5,5",   "1.5.",  "..",
+                                     "1..5", "5x",  "1E1.5", "1E5x", "1EE5",  "1E3E3", "$10",
+                                     "1$",   " 1",  "1 ",    "\xA0", "1\xA0", "1.\xEF"};
+  for (auto t : syntax) EXPECT_EQ(bytes_of(parse_real(t)), "malformed") << '"' << t << '"';
+  // Exponents beyond -63..63, then scales beyond -38..38 ("0E39": the scale, not the value).
+  const std::string_view scale[] = {"1E64", "1E-64",  "1E$40", "1E-$40", "1E99999999999",
+                                    "1E63", "1E+$3F", "1E39",  "0E39"};
+  for (auto t : scale) EXPECT_EQ(bytes_of(parse_real(t)), "malformed") << '"' << t << '"';
+  // Values beyond the range, in the last product or already in the accumulation of the digits.
+  const std::string too_large[] = {"1.8E38", "10E38", "17014118347E28",
+                                   std::string(40, '1') + "E-63"};
+  for (const auto& t : too_large) EXPECT_EQ(bytes_of(parse_real(t)), "malformed") << t;
 }
 
 TEST(NumberSyntaxReal, FractionDigitsWithinTheScale) {
