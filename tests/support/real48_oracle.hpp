@@ -80,7 +80,8 @@ inline bytes_type encode(bool negative, long exponent, const mpz_class& signific
   unsigned long w = f.get_ui();
   bytes_type b{};
   b[0] = static_cast<std::uint8_t>(exponent);
-  for (int i = 1; i <= 5; ++i) b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(w >> (8 * (i - 1)));
+  for (int i = 1; i <= 5; ++i)
+    b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(w >> (8 * (i - 1)));
   b[5] = static_cast<std::uint8_t>((b[5] & 0x7Fu) | (negative ? 0x80u : 0u));
   return b;
 }
@@ -148,7 +149,9 @@ inline outcome add(const bytes_type& xb, const bytes_type& yb) {
   return rounded(negative, m, 1, grid);
 }
 
-inline outcome subtract(const bytes_type& x, const bytes_type& y) { return add(x, negated(y)); }
+inline outcome subtract(const bytes_type& x, const bytes_type& y) {
+  return add(x, negated(y));
+}
 
 inline outcome multiply(const bytes_type& xb, const bytes_type& yb) {
   operand x = decode(xb), y = decode(yb);
@@ -161,8 +164,7 @@ inline outcome divide(const bytes_type& xb, const bytes_type& yb) {
   operand x = decode(xb), y = decode(yb);
   if (y.zero) return {{}, 200};
   if (x.zero) return {};
-  return rounded(x.negative != y.negative, x.significand, y.significand,
-                 x.exponent - y.exponent);
+  return rounded(x.negative != y.negative, x.significand, y.significand, x.exponent - y.exponent);
 }
 
 // -1, 0 or 1 as the numbers compare.
@@ -198,7 +200,9 @@ inline bytes_type int_part(const bytes_type& xb) {
   return r.bytes;
 }
 
-// The real48 nearest to a double; NaN is error 207, an infinity error 205.
+// The real48 nearest to a double; NaN is error 207, an infinity error 205. As for a product,
+// only a rounded magnitude below 2^-128 is zero: a double less than half a unit below it gives
+// the smallest value.
 inline outcome nearest(double d) {
   if (std::isnan(d)) return {{}, 207};
   if (std::isinf(d)) return {{}, 205};

@@ -40,8 +40,8 @@ constexpr bool sanitized_build = false;
 constexpr bool sanitized_build = false;
 #endif
 
-// The sanitizers slow the model's allocations down several times; a smaller default keeps that
-// run short. The release run checks a million cases per operation.
+// Under the sanitizers the model runs about ten times slower: a smaller default keeps that run
+// to seconds. The release run checks a million cases per operation.
 constexpr std::uint64_t default_count = sanitized_build ? 200'000 : 1'000'000;
 constexpr std::uint64_t default_seed = 0x7E48'D1FF'0000'0001ULL;
 
@@ -68,19 +68,23 @@ std::string seed_text() {
   return text;
 }
 
-std::string error_text(int error) { return error == 0 ? "" : " error " + std::to_string(error); }
+std::string error_text(int error) {
+  return error == 0 ? "" : " error " + std::to_string(error);
+}
 
 std::string outcome_text(const oracle::outcome& r) {
-  if (r.error != 0) return error_text(r.error);
+  if (r.error != 0) return "error " + std::to_string(r.error);
   return hex(real48::from_bytes(r.bytes));
 }
 
 std::string outcome_text(const console_io::arith_result& r) {
-  if (r.error != 0) return error_text(r.error);
+  if (r.error != 0) return "error " + std::to_string(r.error);
   return hex(r.value);
 }
 
-oracle::outcome as_outcome(const console_io::arith_result& r) { return {r.value.bytes(), r.error}; }
+oracle::outcome as_outcome(const console_io::arith_result& r) {
+  return {r.value.bytes(), r.error};
+}
 
 // Counts the failing cases of one operation and reports the first few in full.
 class mismatch_log {
@@ -150,16 +154,26 @@ class case_source {
 
   std::uint64_t fraction() {
     switch (below(12)) {
-      case 0: return 0;
-      case 1: return all_ones;
-      case 2: return std::uint64_t{1} << below(39);
-      case 3: return all_ones ^ (std::uint64_t{1} << below(39));
-      case 4: return (coin() ? 0x5555555555ULL : 0xAAAAAAAAAAULL) & all_ones;
-      case 5: return bits() & all_ones & ~((std::uint64_t{1} << below(40)) - 1);  // low zeros
-      case 6: return (bits() | ((std::uint64_t{1} << below(40)) - 1)) & all_ones;  // low ones
-      case 7: return below(256);
-      case 8: return all_ones - below(256);
-      default: return bits() & all_ones;
+      case 0:
+        return 0;
+      case 1:
+        return all_ones;
+      case 2:
+        return std::uint64_t{1} << below(39);
+      case 3:
+        return all_ones ^ (std::uint64_t{1} << below(39));
+      case 4:
+        return (coin() ? 0x5555555555ULL : 0xAAAAAAAAAAULL) & all_ones;
+      case 5:
+        return bits() & all_ones & ~((std::uint64_t{1} << below(40)) - 1);  // low zeros
+      case 6:
+        return (bits() | ((std::uint64_t{1} << below(40)) - 1)) & all_ones;  // low ones
+      case 7:
+        return below(256);
+      case 8:
+        return all_ones - below(256);
+      default:
+        return bits() & all_ones;
     }
   }
 
@@ -174,8 +188,10 @@ class case_source {
     switch (below(16)) {
       case 0:
       case 1:
-      case 2: return {value(), value()};
-      case 3: return {raw(), raw()};
+      case 2:
+        return {value(), value()};
+      case 3:
+        return {raw(), raw()};
       case 4: {  // equal exponents
         unsigned e = exponent();
         return {value_with_exponent(e), value_with_exponent(e)};
@@ -222,9 +238,12 @@ class case_source {
       }
       default: {  // zeros, junk in their other bytes
         switch (below(3)) {
-          case 0: return {junk_zero(), value()};
-          case 1: return {value(), junk_zero()};
-          default: return {junk_zero(), junk_zero()};
+          case 0:
+            return {junk_zero(), value()};
+          case 1:
+            return {value(), junk_zero()};
+          default:
+            return {junk_zero(), junk_zero()};
         }
       }
     }
@@ -235,8 +254,10 @@ class case_source {
     switch (below(12)) {
       case 0:
       case 1:
-      case 2: return {value(), value()};
-      case 3: return {raw(), raw()};
+      case 2:
+        return {value(), value()};
+      case 3:
+        return {raw(), raw()};
       case 4:
       case 5:
       case 6: {  // result exponent next to 0 (underflow) or 255 (overflow)
@@ -252,7 +273,8 @@ class case_source {
         }
       }
       case 7:
-      case 8: return significands_near_power_of_two(dividing);
+      case 8:
+        return significands_near_power_of_two(dividing);
       case 9: {  // few significant bits: exact products and halfway cases
         auto sparse = [this] {
           return from_fields(coin(), exponent(),
@@ -266,9 +288,12 @@ class case_source {
       }
       default:
         switch (below(3)) {
-          case 0: return {junk_zero(), value()};
-          case 1: return {value(), junk_zero()};
-          default: return {junk_zero(), junk_zero()};
+          case 0:
+            return {junk_zero(), value()};
+          case 1:
+            return {value(), junk_zero()};
+          default:
+            return {junk_zero(), junk_zero()};
         }
     }
   }
@@ -297,9 +322,11 @@ class case_source {
 
   double any_double() {
     switch (below(8)) {
-      case 0: return std::bit_cast<double>(bits());  // NaNs, infinities, subnormals, all
+      case 0:
+        return std::bit_cast<double>(bits());  // NaNs, infinities, subnormals, all
       case 1:
-      case 2: return finite_double(coin(), -135 + static_cast<int>(below(266)), bits());
+      case 2:
+        return finite_double(coin(), -135 + static_cast<int>(below(266)), bits());
       case 3: {  // halfway between two real48 values, or one unit of the double off it
         std::uint64_t m = (bits() & ~std::uint64_t{0x1FFF}) | 0x1000;
         return finite_double(coin(), -130 + static_cast<int>(below(258)),
@@ -307,8 +334,8 @@ class case_source {
       }
       case 4: {  // the ends of the range
         static constexpr int ends[] = {-130, -129, -128, -127, 125, 126, 127, 128};
-        static constexpr std::uint64_t patterns[] = {0, 0xFFFFFFFFFFFFF, 0xFFFFFFFFFF000,
-                                                     0xFFFFFFFFFEFFF, 0xFFFFFFFFFF800, 0x1000};
+        static constexpr std::uint64_t patterns[] = {
+            0, 0xFFFFFFFFFFFFF, 0xFFFFFFFFFF000, 0xFFFFFFFFFEFFF, 0xFFFFFFFFFF800, 0x1000};
         return finite_double(coin(), ends[below(std::size(ends))],
                              patterns[below(std::size(patterns))]);
       }
@@ -324,7 +351,14 @@ class case_source {
   std::int32_t any_int() {
     switch (below(4)) {
       case 0: {
-        static constexpr std::int32_t edges[] = {0, 1, -1, 2, -2, 32767, -32768, 65535,
+        static constexpr std::int32_t edges[] = {0,
+                                                 1,
+                                                 -1,
+                                                 2,
+                                                 -2,
+                                                 32767,
+                                                 -32768,
+                                                 65535,
                                                  std::numeric_limits<std::int32_t>::max(),
                                                  std::numeric_limits<std::int32_t>::min(),
                                                  std::numeric_limits<std::int32_t>::min() + 1};
@@ -335,7 +369,8 @@ class case_source {
         if (coin()) p = -p;
         return static_cast<std::int32_t>(p);
       }
-      case 2: return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits()));
+      case 2:
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits()));
       default:  // every bit width alike
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits() >> (32 + below(32))));
     }
@@ -345,23 +380,26 @@ class case_source {
   real48 rounding_operand() {
     switch (below(6)) {
       case 0:
-      case 1: return from_fields(coin(), 100 + below(76), fraction());
+      case 1:
+        return from_fields(coin(), 100 + below(76), fraction());
       case 2:
-      case 3: {  // n + j/16 for integers n near the ends of the 32-bit range and elsewhere
+      case 3: {  // ±(n + j/16), n near the ends of the 32-bit range or of any width
+        bool negative = coin();
         std::int64_t n;
-        if (coin()) {
-          n = (coin() ? 2147483647LL : -2147483648LL) + spread(2);
-        } else {
+        if (coin())
+          n = (negative ? 2147483648LL : 2147483647LL) + spread(2);
+        else
           n = static_cast<std::int64_t>(bits() >> (31 + below(33)));
-          if (coin()) n = -n;
-        }
-        std::int64_t sixteenths = n * 16 + (n < 0 ? -1 : 1) * (coin() ? 8 : below(16));
+        std::int64_t sixteenths = n * 16 + (coin() ? 8 : below(16));  // 8: a halfway case
         if (sixteenths == 0) return real48{};
+        if (negative) sixteenths = -sixteenths;
         oracle::outcome r = oracle::from_dyadic(mpz_class(static_cast<long>(sixteenths)), -4);
         return real48::from_bytes(r.bytes);
       }
-      case 4: return coin() ? junk_zero() : value();
-      default: return raw();
+      case 4:
+        return coin() ? junk_zero() : value();
+      default:
+        return raw();
     }
   }
 
@@ -398,9 +436,9 @@ TEST(Real48Differential, ModelGivesTheStatedResults) {
   EXPECT_EQ(bytes_of(oracle::multiply(b("01 00 00 00 00 00"), b("80 00 00 00 00 00"))),
             "00 00 00 00 00 00");
   EXPECT_EQ(oracle::divide(b("00 00 00 00 00 00"), b("00 12 34 56 78 9A")).error, 200);
-  EXPECT_EQ(oracle::round_to_int(b("82 00 00 00 00 20")).value, 3);    // 2.5
-  EXPECT_EQ(oracle::round_to_int(b("82 00 00 00 00 A0")).value, -3);   // -2.5
-  EXPECT_EQ(oracle::round_to_int(b("A0 00 00 00 00 00")).error, 207);  // 2^31
+  EXPECT_EQ(oracle::round_to_int(b("82 00 00 00 00 20")).value, 3);                      // 2.5
+  EXPECT_EQ(oracle::round_to_int(b("82 00 00 00 00 A0")).value, -3);                     // -2.5
+  EXPECT_EQ(oracle::round_to_int(b("A0 00 00 00 00 00")).error, 207);                    // 2^31
   EXPECT_EQ(bytes_of({oracle::int_part(b("81 00 00 00 00 C0"))}), "81 00 00 00 00 80");  // -1.5
   EXPECT_EQ(oracle::compare(b("00 12 34 56 78 9A"), b("00 00 00 00 00 00")), 0);
   EXPECT_EQ(oracle::compare(b("81 00 00 00 00 80"), b("01 00 00 00 00 00")), -1);
