@@ -39,8 +39,9 @@ void put_utf8(char32_t ch, std::array<char, terminal_charset::max_form>& bytes,
   }
 }
 
+// А..я. The Ukrainian and Belarusian letters of 0xF2..0xF7 are not required: KOI8-R lacks them.
 bool is_cyrillic_letter(std::uint8_t ch) {
-  return ch >= 0x80 && (ch <= 0xAF || ch >= 0xE0);
+  return (ch >= 0x80 && ch <= 0xAF) || (ch >= 0xE0 && ch <= 0xEF);
 }
 
 }  // namespace
