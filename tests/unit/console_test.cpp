@@ -1,5 +1,7 @@
 // The console over a host in memory: the reads of tokens over the input line, the waits for a
 // line, the end of the input, the pending error, the output batching, and the interrupt key.
+#include "console_io/console.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console_io/console.hpp"
 #include "console_io/console_core.hpp"
 #include "console_io/cp866.hpp"
 #include "test_support.hpp"
@@ -232,7 +233,9 @@ TEST_F(ConsoleTest, APromptWithoutLineEndIsShownBeforeTheKeysAreRead) {
 }
 
 TEST_F(ConsoleTest, EchoOfEditingKeysReachesTheScreenInTheTerminalSet) {
-  type({"д\x7f" "5\x1b[A\r"});
+  type(
+      {"д\x7f"
+       "5\x1b[A\r"});
   EXPECT_EQ(token(), "5");
   EXPECT_EQ(host().shown, "д\b \b5\r\n");
 }
@@ -270,21 +273,31 @@ class scripted_lines final : public line_source {
 };
 
 TEST(LineReader, CtrlZStopsSkippingAndReadLineEndAndStaysUnread) {
-  scripted_lines lines({"  \x1a" "5\r\n"});
+  scripted_lines lines(
+      {"  \x1a"
+       "5\r\n"});
   line_reader r(lines);
   EXPECT_EQ(r.read_token(32), "");
-  EXPECT_EQ(r.unread(), "\x1a" "5\r\n");
+  EXPECT_EQ(r.unread(),
+            "\x1a"
+            "5\r\n");
   r.read_line_end();
-  EXPECT_EQ(r.unread(), "\x1a" "5\r\n");
+  EXPECT_EQ(r.unread(),
+            "\x1a"
+            "5\r\n");
   EXPECT_EQ(r.pending_io_error(), 0);
 }
 
 TEST(LineReader, ATokenEndsAtCtrlZ) {
-  scripted_lines lines({"12\x1a" "3\r\n"});
+  scripted_lines lines(
+      {"12\x1a"
+       "3\r\n"});
   line_reader r(lines);
   EXPECT_EQ(r.read_token(32), "12");
   r.read_line_end();
-  EXPECT_EQ(r.unread(), "\x1a" "3\r\n");
+  EXPECT_EQ(r.unread(),
+            "\x1a"
+            "3\r\n");
 }
 
 TEST(LineReader, ReadLineEndTakesTheLfBehindTheCrOnly) {

@@ -1,5 +1,7 @@
 // Code page 866 texts and the terminal character sets: the compile-time literal, the fixed table
 // against glibc iconv, the choice of set for a locale codeset, and the decoding of typed bytes.
+#include "console_io/cp866.hpp"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -7,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console_io/cp866.hpp"
 #include "console_io/encoding.hpp"
 
 using namespace console_io;
@@ -91,13 +92,18 @@ TEST(TerminalCharset, ChosenFromTheLocaleCodeset) {
     const char* used;
   };
   const row rows[] = {
-      {"UTF-8", "UTF-8"},          {"utf8", "UTF-8"},
-      {"CP866", "CP866"},          {"IBM866", "CP866"},
-      {"KOI8-R", "KOI8-R"},        {"CP1251", "CP1251"},
+      {"UTF-8", "UTF-8"},
+      {"utf8", "UTF-8"},
+      {"CP866", "CP866"},
+      {"IBM866", "CP866"},
+      {"KOI8-R", "KOI8-R"},
+      {"CP1251", "CP1251"},
       {"ISO-8859-5", "ISO-8859-5"},
       // no Cyrillic letters, or no such set: UTF-8
-      {"ANSI_X3.4-1968", "UTF-8"}, {"ISO-8859-1", "UTF-8"},
-      {"", "UTF-8"},               {"NO-SUCH-SET", "UTF-8"},
+      {"ANSI_X3.4-1968", "UTF-8"},
+      {"ISO-8859-1", "UTF-8"},
+      {"", "UTF-8"},
+      {"NO-SUCH-SET", "UTF-8"},
   };
   for (const row& r : rows) {
     EXPECT_EQ(terminal_charset::for_codeset(r.codeset).name(), r.used) << r.codeset;
@@ -138,9 +144,15 @@ TEST(InputDecoder, AssemblesCharactersAndDropsWhatHasNoCp866Form) {
       {"box drawing, three bytes", "UTF-8", "─", "\xC4"},
       {"euro sign: no CP866 form", "UTF-8", "€д", "\xA4"},
       {"Latin letter with accent", "UTF-8", "éд", "\xA4"},
-      {"a lone continuation byte", "UTF-8", "\x80\xBF" "д", "\xA4"},
+      {"a lone continuation byte", "UTF-8",
+       "\x80\xBF"
+       "д",
+       "\xA4"},
       {"a lead byte cut short", "UTF-8", "\xD0\xD0\xB4", "\xA4"},
-      {"four-byte character", "UTF-8", "\xF0\x9F\x98\x80" "д", "\xA4"},
+      {"four-byte character", "UTF-8",
+       "\xF0\x9F\x98\x80"
+       "д",
+       "\xA4"},
       {"KOI8-R letters", "KOI8-R", "\xC4\xF1", "\xA4\x9F"},
       {"CP866 unchanged", "CP866", "\x80\xFF", "\x80\xFF"},
   };
