@@ -201,7 +201,7 @@ void io_check() {
   int code = c->reader().pending_io_error();
   c->reader().set_pending_io_error(0);
   const void* behind = __builtin_extract_return_addr(__builtin_return_address(0));
-  raise_run_error_at(code, place_of(behind));
+  raise_run_error_at(code, place_of_call(behind));
 }
 
 }  // namespace console_io

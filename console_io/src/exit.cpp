@@ -76,7 +76,7 @@ void halt(int code) {
 
 void run_error(int code) {
   const void* behind = __builtin_extract_return_addr(__builtin_return_address(0));
-  raise_run_error_at(code, place_of(behind));
+  raise_run_error_at(code, place_of_call(behind));
 }
 
 }  // namespace console_io
