@@ -111,9 +111,9 @@ void console::act_on_break() {
 }
 
 std::string_view console::next_line() {
+  editor_.begin();
   if (input_ended_) return {};
   flush();  // a prompt without a line end is on the screen before the keys are read
-  editor_.begin();
   for (;;) {
     while (input_position_ < input_end_) {
       for (std::uint8_t k : keys_.feed(input_[input_position_++])) {

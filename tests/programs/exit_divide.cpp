@@ -1,4 +1,5 @@
-// Output, then division by zero, run-time error 200, with the output written before it on the screen.
+// Output, then division by zero, run-time error 200, with the output written before it on the
+// screen.
 #include "console_io/console.hpp"
 #include "console_io/cp866.hpp"
 

@@ -12,7 +12,8 @@ int main() {
   write_line();
   io_check();
   write_str("незаконченная"_cp866);
-  real48 Y = real48::from_bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}) * real48(2) + Z;  // failing statement
+  real48 Y = real48::from_bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}) * real48(2) +
+             Z;  // failing statement
   write_real(Y);
   write_line();
   halt(0);

@@ -1,4 +1,5 @@
-// Output, then a rounding outside the 32-bit range, run-time error 207, with the output written before it on the screen.
+// Output, then a rounding outside the 32-bit range, run-time error 207, with the output written
+// before it on the screen.
 #include "console_io/console.hpp"
 #include "console_io/cp866.hpp"
 
