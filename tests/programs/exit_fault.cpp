@@ -9,7 +9,7 @@ using namespace console_io;
 volatile std::uint32_t divisor = 0;
 
 // An integer division by zero made on purpose; the sanitizers must let the processor fault.
-[[gnu::noinline, gnu::no_sanitize("undefined")]] std::uint32_t divide(std::uint32_t x) {
+__attribute__((noinline, no_sanitize("undefined"))) std::uint32_t divide(std::uint32_t x) {
   return x / divisor;  // failing statement
 }
 

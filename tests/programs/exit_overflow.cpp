@@ -4,7 +4,6 @@
 
 using namespace console_io;
 
-real48 Z;  // zero, as every global at start-up
 
 int main() {
   start_up();
@@ -12,8 +11,8 @@ int main() {
   write_line();
   io_check();
   write_str("незаконченная"_cp866);
-  real48 Y = real48::from_bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}) * real48(2) +
-             Z;  // failing statement
+  real48 LARGEST = real48::from_bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F});
+  real48 Y = LARGEST * real48(2);  // failing statement
   write_real(Y);
   write_line();
   halt(0);

@@ -5,7 +5,6 @@
 
 using namespace console_io;
 
-real48 Z;  // zero, as every global at start-up
 
 int main() {
   start_up();
@@ -13,7 +12,8 @@ int main() {
   write_line();
   io_check();
   write_str("незаконченная"_cp866);
-  real48 Y = real48(round(real48(2147483647) * real48(2) + Z));  // failing statement
+  real48 BIG = real48::from_bytes({0xA1, 0, 0, 0, 0, 0});  // 2^32
+  real48 Y = real48(round(BIG));  // failing statement
   write_real(Y);
   write_line();
   halt(0);

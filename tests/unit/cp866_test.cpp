@@ -111,7 +111,8 @@ TEST(TerminalCharset, ChosenFromTheLocaleCodeset) {
 }
 
 TEST(TerminalCharset, EightBitSetsWriteWhatIconvWrites) {
-  const std::string text("введите шаг выдачи сигнала по времени DT, Ёё"_cp866);
+  // A view first: clang 14 crashes on a std::string initialised directly from the literal.
+  const std::string_view text = "введите шаг выдачи сигнала по времени DT, Ёё"_cp866;
   for (const char* set : {"KOI8-R", "CP1251", "ISO-8859-5"}) {
     terminal_charset cs = terminal_charset::for_codeset(set);
     std::string out;
