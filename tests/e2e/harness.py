@@ -46,7 +46,7 @@ class PtySession:
     """A program whose standard input, output and error are a new pseudo-terminal, which is also
     its controlling terminal, so that 0x03 typed there raises SIGINT."""
 
-    def __init__(self, name, env=None, stdout=None):
+    def __init__(self, name, env=None, stdout=None, job_control=False):
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.original = termios.tcgetattr(self.slave)  # before the program can change it
@@ -54,12 +54,45 @@ class PtySession:
         def controlling():
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if job_control:
+                in_own_job()
+
+        def in_own_job():
+            # As a job-control shell runs a command: the program in a process group of its own in
+            # the foreground, under a parent in the same session, so that a stop signal stops it
+            # (the group of a session leader is orphaned, and there the kernel drops it).
+            child = os.fork()
+            if child == 0:
+                os.setpgid(0, 0)
+                signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                os.tcsetpgrp(0, os.getpid())
+                signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                return  # goes on to run the program
+            os.closerange(3, 1024)  # lets Popen see the program started
+            while True:
+                _, status = os.waitpid(child, 0)
+                if os.WIFEXITED(status):
+                    os._exit(os.WEXITSTATUS(status))
+                if os.WIFSIGNALED(status):
+                    os._exit(128 + os.WTERMSIG(status))
 
         self.process = subprocess.Popen(
             [program(name)], stdin=self.slave,
             stdout=self.slave if stdout is None else stdout, stderr=self.slave,
             env=env or env_with(LANG="C.UTF-8"), preexec_fn=controlling, close_fds=True)
         self.output = b""
+
+    def program_pid(self):
+        """The program's own process (under job control, the child of the session leader)."""
+        path = f"/proc/{self.process.pid}/task/{self.process.pid}/children"
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while time.monotonic() < deadline:
+            with open(path) as f:
+                children = f.read().split()
+            if children:
+                return int(children[0])
+            time.sleep(0.01)
+        return self.process.pid
 
     def _read_some(self, timeout):
         ready, _, _ = select.select([self.master], [], [], timeout)

@@ -10,6 +10,11 @@ import unittest
 from harness import ERROR_LINE, SIGNALS, PtySession, utf8
 
 PROMPT = utf8("введите строку\r\n")
+
+
+def process_state(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
 ERASE = b"\b \b"
 
 # keys typed (each string one write, after the prompt), the screen behind the prompt
@@ -105,6 +110,25 @@ class WaysOut(unittest.TestCase):
             self.assertEqual(s.finish(), -signal.SIGPIPE)
             self.assertEqual(s.attributes(), s.original)
             self.assertEqual(s.screen(), b"")  # no error text
+
+    def test_stopped_and_continued(self):
+        with PtySession("console_echo", job_control=True) as s:
+            s.expect(PROMPT)
+            s.wait_for_raw()
+            pid = s.program_pid()
+            os.kill(pid, signal.SIGTSTP)
+            deadline = time.monotonic() + 10
+            while process_state(pid) != "T":
+                self.assertLess(time.monotonic(), deadline, "the program did not stop")
+                time.sleep(0.01)
+            self.assertEqual(s.attributes(), s.original, "given back while stopped")
+            os.kill(pid, signal.SIGCONT)
+            s.wait_for_raw()
+            s.send(b"ab\r")
+            s.expect(b"got:ab\r\n")
+            s.send(b"q\r")
+            self.assertEqual(s.finish(), 0)
+            self.assertEqual(s.attributes(), s.original)
 
     def test_division_fault(self):
         with PtySession("exit_fault") as s:

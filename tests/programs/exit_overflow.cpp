@@ -4,7 +4,6 @@
 
 using namespace console_io;
 
-
 int main() {
   start_up();
   write_str("строка"_cp866);

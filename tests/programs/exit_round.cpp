@@ -5,7 +5,6 @@
 
 using namespace console_io;
 
-
 int main() {
   start_up();
   write_str("строка"_cp866);
@@ -13,7 +12,7 @@ int main() {
   io_check();
   write_str("незаконченная"_cp866);
   real48 BIG = real48::from_bytes({0xA1, 0, 0, 0, 0, 0});  // 2^32
-  real48 Y = real48(round(BIG));  // failing statement
+  real48 Y = real48(round(BIG));                           // failing statement
   write_real(Y);
   write_line();
   halt(0);
