@@ -25,7 +25,14 @@ run_error_handler set_run_error_handler(run_error_handler handler) noexcept;
 
 // Ends the failing operation with run-time error `code`, at the place of the call to this
 // function in the program.
-[[noreturn, gnu::noinline, gnu::cold]] void raise_run_error(int code);
+// Each call keeps a return address of its own: clang would otherwise merge the identical calls
+// of one function into one, and every failing statement there would report the same place.
+#if defined(__clang__)
+#define CONSOLE_IO_NOMERGE [[clang::nomerge]]
+#else
+#define CONSOLE_IO_NOMERGE
+#endif
+CONSOLE_IO_NOMERGE [[noreturn, gnu::noinline, gnu::cold]] void raise_run_error(int code);
 
 // The same, with a place already known (the place of a processor fault, or of io_check()).
 [[noreturn, gnu::cold]] void raise_run_error_at(int code, error_place place);
