@@ -174,60 +174,84 @@ class SynthesisDialogue(unittest.TestCase):
                     self.assertIn("Y(0.000)=", result.stdout.decode("utf-8"))
 
 
-class SynthesisAtATerminal(unittest.TestCase):
-    """A dialogue typed at a real pseudo-terminal, with an editing key."""
+class AtATerminal:
+    """A program run on a pseudo-terminal of its own, which is its controlling terminal."""
 
-    def test_backspace_corrects_the_number_of_harmonics(self):
+    def __init__(self, test, name):
         import fcntl
         import pty
-        import select
         import struct
         import termios
-        import time
 
-        master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.test = test
+        self.master, self.slave = pty.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
 
         def controlling_terminal():
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        child = subprocess.Popen([program("series_synth")], stdin=slave, stdout=slave,
-                                 stderr=slave, env={"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"},
-                                 preexec_fn=controlling_terminal)
-        screen = bytearray()
+        self.child = subprocess.Popen(
+            [program(name)], stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            env={"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}, preexec_fn=controlling_terminal)
+        self.screen = bytearray()
 
-        def wait_for(text):
-            deadline = time.monotonic() + TIMEOUT
-            while text.encode() not in screen:
-                left = deadline - time.monotonic()
-                self.assertGreater(left, 0, f"no {text!r} in {screen.decode(errors='replace')}")
-                ready, _, _ = select.select([master], [], [], left)
-                if ready:
-                    try:
-                        screen.extend(os.read(master, 4096))
-                    except OSError:
-                        break
+    def wait_for(self, text):
+        import select
+        import time
 
-        try:
-            wait_for("введите число гармоник")
-            os.write(master, b"1\x7f2\r")  # "1", Backspace, "2", Enter
+        deadline = time.monotonic() + TIMEOUT
+        while text.encode() not in self.screen:
+            left = deadline - time.monotonic()
+            self.test.assertGreater(left, 0, f"no {text!r} in "
+                                    f"{self.screen.decode(errors='replace')}")
+            ready, _, _ = select.select([self.master], [], [], left)
+            if ready:
+                try:
+                    self.screen.extend(os.read(self.master, 4096))
+                except OSError:
+                    break
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.child.poll() is None:
+            self.child.kill()
+            self.child.wait()
+        os.close(self.master)
+        os.close(self.slave)
+
+
+class Terminal(unittest.TestCase):
+    def test_backspace_corrects_the_number_of_harmonics(self):
+        with AtATerminal(self, "series_synth") as t:
+            t.wait_for("введите число гармоник")
+            t.type(b"1\x7f2\r")  # "1", Backspace, "2", Enter
             for prompt, answer in [("введите A0", "0"), ("введите A1", "1"), ("введите B1", "0"),
                                    ("введите A2", "1"), ("введите B2", "0"),
                                    ("введите частоту F", "1"), ("DT", "1"),
                                    ("введите начальное время T0", "0"),
                                    ("введите максимальное время TM", "0")]:
-                wait_for(prompt)
-                os.write(master, answer.encode() + b"\r")
-            wait_for("Y(0.000)=  2.00000")
-            os.write(master, b"\r")
-            self.assertEqual(child.wait(timeout=TIMEOUT), 0)
-            self.assertIn("1\b \b2".encode(), bytes(screen))
-        finally:
-            if child.poll() is None:
-                child.kill()
-            os.close(master)
-            os.close(slave)
+                t.wait_for(prompt)
+                t.type(answer.encode() + b"\r")
+            t.wait_for("Y(0.000)=  2.00000")
+            t.type(b"\r")
+            self.assertEqual(t.child.wait(timeout=TIMEOUT), 0)
+            self.assertIn("1\b \b2".encode(), bytes(t.screen))
+
+    def test_a_report_waits_for_enter(self):
+        with AtATerminal(self, "fft_demo") as t:
+            t.wait_for("K=10 X= -0.000 Y=  0.000")
+            # Still reading after its last line: what is typed is echoed, and only Enter ends it.
+            t.type(b"later")
+            t.wait_for("later")
+            self.assertIsNone(t.child.poll())
+            t.type(b"\r")
+            self.assertEqual(t.child.wait(timeout=TIMEOUT), 0)
 
 
 if __name__ == "__main__":
