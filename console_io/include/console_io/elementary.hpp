@@ -8,15 +8,17 @@
 
 namespace console_io {
 
-// t * (1 + z*(c[n-1] + z*(... + z*(c[1] + z*c[0])))) with z = t*t, in exactly that order.
+// t * (1 + z*(c[n-1] + z*(... + z*(c[1] + z*c[0])))) with z = t*t, in exactly that order; c
+// holds at least one coefficient. Raises 205 as its operations do.
 real48 series(real48 t, std::span<const real48> c);
 
 // y - int_part(y).
 real48 frac(real48 y) noexcept;
 
 namespace detail {
+// The root of an x above zero.
 real48 sqrt_of_positive(real48 x) noexcept;
-}
+}  // namespace detail
 
 // The square root; run-time error 207 for a negative x, raised at the place of the call.
 CONSOLE_IO_INLINE real48 sqrt(real48 x) {

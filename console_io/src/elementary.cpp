@@ -1,0 +1,213 @@
+// sqrt, sin, cos and arctan as fixed chains of rounded real48 operations.
+//
+// Every constant below is written as its six bytes (exponent byte first); the bytes are
+// authoritative and the decimal beside each is only the value they stand for. Nothing here may be
+// regrouped, fused or computed in the host's floating point: the last bits of the results are
+// part of what the programs print.
+//
+// Inside sin, cos and arctan no operation can fail (the arguments of every division and product
+// are bounded well inside the range), so the kernels run on the non-raising try_* forms.
+#include "console_io/elementary.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace console_io {
+namespace {
+
+constexpr real48 one = real48::from_bytes({0x81, 0x00, 0x00, 0x00, 0x00, 0x00});  // 1.0
+
+// Sine series, in the order of use (near -1/15!, 1/13!, ..., -1/3!).
+constexpr std::array<real48, 7> S = {
+    real48::from_bytes({0x58, 0x9D, 0x39, 0x9F, 0x3F, 0xD7}),  // -7.647163731813581E-13
+    real48::from_bytes({0x60, 0x43, 0x9D, 0x30, 0x92, 0x30}),  //  1.605904383681299E-10
+    real48::from_bytes({0x67, 0xAA, 0x3F, 0x28, 0x32, 0xD7}),  // -2.505210305636706E-8
+    real48::from_bytes({0x6E, 0xB6, 0x2A, 0x1D, 0xEF, 0x38}),  //  2.755731922397808E-6
+    real48::from_bytes({0x74, 0x0D, 0xD0, 0x00, 0x0D, 0xD0}),  // -1.984126984126977E-4
+    real48::from_bytes({0x7A, 0x88, 0x88, 0x88, 0x88, 0x08}),  //  8.333333333325754E-3
+    real48::from_bytes({0x7E, 0xAB, 0xAA, 0xAA, 0xAA, 0xAA}),  // -0.1666666666667425
+};
+
+// Arc tangent series, in the order of use (near -1/11, 1/9, -1/7, 1/5, -1/3).
+constexpr std::array<real48, 5> A = {
+    real48::from_bytes({0x7D, 0xE8, 0xA2, 0x8B, 0x2E, 0xBA}),  // -0.09090909090900823
+    real48::from_bytes({0x7D, 0x8E, 0xE3, 0x38, 0x8E, 0x63}),  //  0.1111111111110858
+    real48::from_bytes({0x7E, 0x49, 0x92, 0x24, 0x49, 0x92}),  // -0.1428571428571104
+    real48::from_bytes({0x7E, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}),  //  0.2000000000000455
+    real48::from_bytes({0x7F, 0xAB, 0xAA, 0xAA, 0xAA, 0xAA}),  // -0.3333333333334849
+};
+
+// Below small_limit the arc tangent series is used on t itself; above it t is moved next to the
+// nearest of three centres, whose arc tangents are known.
+constexpr real48 small_limit =
+    real48::from_bytes({0x7E, 0x4A, 0x8E, 0xE9, 0x6F, 0x0C});  // 0.1371456616493560
+constexpr real48 limit_0 =
+    real48::from_bytes({0x7F, 0xE7, 0xCF, 0xCC, 0x13, 0x54});  // 0.4142135623728791, ~tan(pi/8)
+constexpr real48 limit_1 =
+    real48::from_bytes({0x80, 0xB5, 0x9E, 0x8A, 0x6F, 0x44});  // 0.7673269879787767, ~tan(5pi/24)
+
+struct arctan_range {
+  real48 centre;
+  real48 angle;  // the arc tangent of the centre
+};
+constexpr arctan_range range_0 = {
+    real48::from_bytes({0x7F, 0xF6, 0xF4, 0xA2, 0x30, 0x09}),  // 0.2679491924309332, ~tan(pi/12)
+    real48::from_bytes({0x7F, 0x6A, 0xC1, 0x91, 0x0A, 0x06}),  // 0.2617993877984190, ~pi/12
+};
+constexpr arctan_range range_1 = {
+    real48::from_bytes({0x80, 0x82, 0x2C, 0x3A, 0xCD, 0x13}),  // 0.5773502691899921, ~tan(pi/6)
+    real48::from_bytes({0x80, 0x6A, 0xC1, 0x91, 0x0A, 0x06}),  // 0.5235987755968381, ~pi/6
+};
+constexpr arctan_range range_2 = {
+    real48::from_bytes({0x81, 0x00, 0x00, 0x00, 0x00, 0x00}),  // 1.0, tan(pi/4)
+    real48::from_bytes({0x80, 0x21, 0xA2, 0xDA, 0x0F, 0x49}),  // 0.7853981633970761, ~pi/4
+};
+
+// Below 2^-21 (exponent byte 108) the sine series would add nothing: sin(t) is t.
+constexpr unsigned series_threshold = 108;
+
+// The operations that cannot fail on the arguments they get here.
+CONSOLE_IO_INLINE real48 add(real48 x, real48 y) noexcept {
+  return try_add(x, y).value;
+}
+CONSOLE_IO_INLINE real48 sub(real48 x, real48 y) noexcept {
+  return try_sub(x, y).value;
+}
+CONSOLE_IO_INLINE real48 mul(real48 x, real48 y) noexcept {
+  return try_mul(x, y).value;
+}
+CONSOLE_IO_INLINE real48 div(real48 x, real48 y) noexcept {
+  return try_div(x, y).value;
+}
+
+// The series of a fixed table, unrolled. Its argument is at most pi/2 in magnitude, so no step
+// overflows. The method, the same as series():
+//   1. z = t * t
+//   2. p = C[0] * z
+//   3. for each further coefficient: p = p + C[i], then p = p * z
+//   4. p = p + one; the result is p * t
+template <std::size_t N>
+CONSOLE_IO_INLINE real48 fixed_series(real48 t, const std::array<real48, N>& c) noexcept {
+  real48 z = mul(t, t);                                          // 1
+  real48 p = mul(c[0], z);                                       // 2
+  for (std::size_t i = 1; i < N; ++i) p = mul(add(p, c[i]), z);  // 3
+  return mul(add(p, one), t);                                    // 4
+}
+
+// x with its sign bit set; a zero stays zero.
+constexpr real48 with_sign_set(real48 x) noexcept {
+  if (x.is_zero()) return x;
+  return real48::from_word(x.word() | (std::uint64_t{1} << 47));
+}
+
+// x with its exponent byte decreased by 1: halving, exact and without rounding. x is positive and
+// far above the smallest value wherever it is used.
+constexpr real48 halved(real48 x) noexcept {
+  if (x.exponent() <= 1) return real48{};
+  return real48::from_word(x.word() - 1);
+}
+
+}  // namespace
+
+// 1. z = t * t
+// 2. p = C[0] * z
+// 3. for i = 1 to n - 1: p = p + C[i], then p = p * z
+// 4. p = p + one; the result is p * t
+// The general form may be handed any coefficients, so its steps raise as the operators do.
+real48 series(real48 t, std::span<const real48> c) {
+  real48 z = t * t;                             // 1
+  real48 p = c[0] * z;                          // 2
+  for (std::size_t i = 1; i < c.size(); ++i) {  // 3
+    p = p + c[i];
+    p = p * z;
+  }
+  return (p + one) * t;  // 4
+}
+
+// The fractional part with the sign of y; int_part and the subtraction are both exact here, the
+// subtraction only normalising.
+real48 frac(real48 y) noexcept {
+  return sub(y, int_part(y));
+}
+
+namespace detail {
+
+// Newton's iteration for a positive x:
+// 1. first guess: the fraction of x under half its exponent. With e' the exponent byte moved by
+//    128 and read as signed, the guess's exponent byte is (e' shifted right arithmetically) + 128;
+//    for x in [1, 4) the guess lies in [0.5, 2).
+// 2. the loop stops once a correction falls 20 binary places below the guess's scale; one more
+//    step has already been taken by then, and Newton's error squares with each step.
+// 3. n = ((x / g) + g) / 2, the halving by the exponent byte; d = n - g; g = n.
+// 4. until the exponent byte of d is below the limit (a zero d has exponent byte 0 and stops it).
+real48 sqrt_of_positive(real48 x) noexcept {
+  auto e_shifted = static_cast<std::int8_t>(static_cast<std::uint8_t>(x.exponent() + 128));
+  int g_e = ((e_shifted >> 1) + 128) & 0xFF;  // 1: >> on a negative value floors (C++20)
+  real48 g = real48::from_fields(false, static_cast<unsigned>(g_e), x.fraction());
+  // 2: g_e is at least 64 for every non-zero x, so the limit is never below 44, and the unsigned
+  // exponent byte of d compares against it as a plain integer.
+  const int limit = g_e - 20;
+  real48 d;
+  do {
+    real48 n = halved(add(div(x, g), g));  // 3
+    d = sub(n, g);
+    g = n;
+  } while (static_cast<int>(d.exponent()) >= limit);  // 4
+  return g;
+}
+
+}  // namespace detail
+
+// 1. Below 2^-21 in magnitude the sine is x itself.
+// 2. |x| >= 2pi: the argument is reduced to t = frac(x / 2pi) * 2pi, keeping the sign of x.
+// 3. a negative t is moved up by 2pi, into [0, 2pi).
+// 4. t >= pi: sin(t) = -sin(t - pi); the negation is left to the end.
+// 5. t >= pi/2: sin(t) = sin(pi - t), formed as pi + (-t).
+// 6. t now in [0, pi/2]: the series, unless t is below 2^-21.
+// 7. the sign of step 4.
+real48 sin(real48 x) noexcept {
+  if (x.exponent() < series_threshold) return x;  // 1
+  real48 t = x;
+  if (abs(x) >= two_pi) t = mul(frac(div(x, two_pi)), two_pi);  // 2
+  if (t.is_negative()) t = add(t, two_pi);                      // 3
+  bool negate = false;
+  if (t >= pi) {  // 4
+    negate = true;
+    t = sub(t, pi);
+  }
+  if (t >= half_pi) t = add(pi, -t);                             // 5
+  if (t.exponent() >= series_threshold) t = fixed_series(t, S);  // 6
+  return negate ? -t : t;                                        // 7
+}
+
+// cos(x) = sin(pi/2 - x), formed as -(x + (-pi/2)) and taken through all of sin.
+real48 cos(real48 x) noexcept {
+  return sin(-add(x, -half_pi));
+}
+
+// 1. arctan(0) = 0.
+// 2. t = |x|; for t >= 1 the reciprocal is used: arctan(t) = pi/2 - arctan(1/t).
+// 3. t < small_limit: the series on t.
+// 4. otherwise about the centre c of t's range: arctan(t) = angle + arctan((t - c) / (t*c + 1)).
+// 5. the complement of step 2.
+// 6. the sign of x, by setting the sign bit.
+real48 arctan(real48 x) noexcept {
+  if (x.is_zero()) return x;  // 1
+  real48 t = abs(x);          // 2
+  const bool reciprocal = t >= one;
+  if (reciprocal) t = div(one, t);
+  real48 r;
+  if (t < small_limit) {  // 3
+    r = fixed_series(t, A);
+  } else {  // 4
+    const arctan_range& range = t < limit_0 ? range_0 : t < limit_1 ? range_1 : range_2;
+    real48 u = div(sub(t, range.centre), add(mul(t, range.centre), one));
+    r = add(fixed_series(u, A), range.angle);
+  }
+  if (reciprocal) r = sub(half_pi, r);     // 5
+  if (x.sign_bit()) r = with_sign_set(r);  // 6
+  return r;
+}
+
+}  // namespace console_io
