@@ -5,14 +5,16 @@
 // The instants are accumulated by repeated addition of DT, so the rounding of each sum carries
 // into the next line.
 #include <cstdint>
-#include <string_view>
 
 #include "console_io/console.hpp"
 #include "console_io/cp866.hpp"
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
+#include "dialogue.hpp"
 
 using namespace console_io;
+using dialogue::prompt;
+using dialogue::read_value;
 
 // Every positive 16-bit number of harmonics has room, so no answer can write past the arrays.
 constexpr int max_harmonics = 32767;
@@ -32,26 +34,6 @@ real48 WT;                    // phase of the fundamental at T
 real48 X;                     // phase of harmonic K
 real48 S;                     // running sum of the harmonic terms
 real48 Y;                     // the signal at T
-
-void prompt(std::string_view text) {
-  write_str(text);
-  write_line();
-  io_check();
-}
-
-void prompt(std::string_view text, int number) {
-  write_str(text);
-  write_int(number);
-  write_line();
-  io_check();
-}
-
-real48 read_value() {
-  real48 value = read_real();
-  read_line_end();
-  io_check();
-  return value;
-}
 
 int main() {
   start_up();

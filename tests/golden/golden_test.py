@@ -72,7 +72,7 @@ class Transcript:
 
 
 def transcripts():
-    return sorted(HERE.glob("**/*.txt"))
+    return sorted(p for p in HERE.glob("**/*.txt") if p.name != "CMakeLists.txt")
 
 
 class GoldenTranscripts(unittest.TestCase):

@@ -25,13 +25,25 @@ run_error_handler set_run_error_handler(run_error_handler handler) noexcept;
 
 // Ends the failing operation with run-time error `code`, at the place of the call to this
 // function in the program.
-[[noreturn, gnu::noinline, gnu::cold]] void raise_run_error(int code);
+// Each call keeps a return address of its own: clang would otherwise merge the identical calls
+// of one function into one, and every failing statement there would report the same place.
+#if defined(__clang__)
+#define CONSOLE_IO_NOMERGE [[clang::nomerge]]
+#else
+#define CONSOLE_IO_NOMERGE
+#endif
+CONSOLE_IO_NOMERGE [[noreturn, gnu::noinline, gnu::cold]] void raise_run_error(int code);
 
 // The same, with a place already known (the place of a processor fault, or of io_check()).
 [[noreturn, gnu::cold]] void raise_run_error_at(int code, error_place place);
 
 // The image offset of a code address.
 error_place place_of(const void* address) noexcept;
+
+// The place of a call, from its return address: one byte back, inside the call instruction, so
+// that it names the calling statement also when the call ends its function or a cold block,
+// where the return address already belongs to the code that follows.
+error_place place_of_call(const void* return_address) noexcept;
 
 namespace detail {
 // The console's run-time error exit: the default handler. Does not return.
