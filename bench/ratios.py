@@ -47,20 +47,24 @@ def medians(data):
 
 
 def time_process(program, runs):
-    """Median wall time in seconds and the largest peak resident set in KiB over `runs` runs."""
-    walls, peak = [], 0
+    """Median wall time in seconds over `runs` runs, and the peak resident set in KiB."""
+    walls = []
     for _ in range(runs):
         start = time.perf_counter()
         p = subprocess.Popen([str(program)], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
         p.stdin.write(b"\r\n")
         p.stdin.close()
-        _, status, usage = os.wait4(p.pid, 0)
-        walls.append(time.perf_counter() - start)
-        p.returncode = os.waitstatus_to_exitcode(status)
-        if p.returncode != 0:
+        if p.wait() != 0:
             sys.exit(f"{program} ended with status {p.returncode}")
-        peak = max(peak, usage.ru_maxrss)
+        walls.append(time.perf_counter() - start)
+    # The peak resident set as /usr/bin/time -v reports it: a child forked from this interpreter
+    # would count the interpreter's pages from before its exec.
+    peak = None
+    if os.path.exists("/usr/bin/time"):
+        r = subprocess.run(["/usr/bin/time", "-f", "%M", str(program)], input=b"\r\n",
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+        peak = int(r.stderr.decode().strip().splitlines()[-1])
     return statistics.median(walls), peak
 
 
@@ -164,7 +168,7 @@ def main():
         time_process(trivial, 10)  # warm the page cache
         tf, rf = time_process(fft, args.process_runs)
         tt, rt = time_process(trivial, args.process_runs)
-        ok_time, ok_mem = tf <= 1.5 * tt, rf < 4096
+        ok_time, ok_mem = tf <= 1.5 * tt, rf is not None and rf < 4096
         print(f"Whole program ({args.process_runs} runs, Enter piped in): fft_demo "
               f"{tf * 1e3:.3f} ms, trivial {tt * 1e3:.3f} ms, ratio {tf / tt:.2f}x "
               f"(<= 1.5x: {verdict(ok_time)}); peak resident fft_demo {rf} KiB, trivial {rt} KiB "
