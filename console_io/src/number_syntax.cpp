@@ -2,6 +2,7 @@
 // registers and form a real's value by the same rounded real48 operations as the arithmetic.
 #include "console_io/number_syntax.hpp"
 
+#include <bit>
 #include <cstdint>
 
 #include "console_io/decimal_power.hpp"
@@ -51,6 +52,13 @@ std::optional<std::uint64_t> decimal_magnitude(std::string_view digits) noexcept
   return value;
 }
 
+// An integer below 2^40 as the real48 that holds it exactly.
+real48 exact_value(std::uint64_t n) noexcept {
+  if (n == 0) return real48{};
+  const int top = 63 - std::countl_zero(n);  // position of the highest 1 bit
+  return real48::from_fields(false, static_cast<unsigned>(129 + top), n << (39 - top));
+}
+
 }  // namespace
 
 std::optional<std::int32_t> parse_int(std::string_view token) noexcept {
@@ -81,6 +89,13 @@ std::optional<real48> parse_real(std::string_view token) noexcept {
   // The mantissa: every digit, before and behind the point, enters acc as acc * 10 + digit.
   // Digits that end with an overflow make the token malformed; the rest of its syntax no longer
   // matters then.
+  //
+  // While acc stays below 2^40 it is an integer of at most 40 bits, which real48 holds exactly, so
+  // both operations are exact and an integer register gives the same value; past that the
+  // rounded operations take over from the value reached.
+  constexpr std::uint64_t exact_limit = std::uint64_t{1} << 40;
+  std::uint64_t exact = 0;
+  bool rounding = false;
   real48 acc;
   std::int64_t fraction_digits = 0;
   bool any_digit = false, point = false;
@@ -94,12 +109,22 @@ std::optional<real48> parse_real(std::string_view token) noexcept {
     if (!is_digit(c)) break;
     any_digit = true;
     if (point) ++fraction_digits;
+    const auto digit = static_cast<unsigned>(c - '0');
+    if (!rounding) {
+      if (exact * 10 + digit < exact_limit) {
+        exact = exact * 10 + digit;
+        continue;
+      }
+      rounding = true;
+      acc = exact_value(exact);
+    }
     arith_result r = try_mul(acc, real48(10));
-    if (r.error == 0) r = try_add(r.value, real48(c - '0'));
+    if (r.error == 0) r = try_add(r.value, real48(static_cast<std::int32_t>(digit)));
     if (r.error != 0) return std::nullopt;
     acc = r.value;
   }
   if (!any_digit && !point) return std::nullopt;
+  if (!rounding) acc = exact_value(exact);
 
   std::int64_t exponent = 0;
   if (i < token.size()) {

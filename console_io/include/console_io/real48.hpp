@@ -15,14 +15,18 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "console_io/run_error.hpp"
 
 #if defined(__GNUC__)
 #define CONSOLE_IO_INLINE inline __attribute__((always_inline))
+#define CONSOLE_IO_PACKED __attribute__((packed))
 #else
 #define CONSOLE_IO_INLINE inline
+#define CONSOLE_IO_PACKED
 #endif
 
 namespace console_io {
@@ -51,12 +55,16 @@ class real48 {
   real48(long double) = delete;
 
   static constexpr real48 from_bytes(const bytes_type& b) noexcept {
-    real48 r;
-    for (int i = 0; i < 6; ++i) r.b_[i] = b[i];
-    return r;
+    std::uint64_t w = 0;
+    for (int i = 0; i < 6; ++i) w |= std::uint64_t{b[static_cast<std::size_t>(i)]} << (8 * i);
+    return from_word(w);
   }
   constexpr bytes_type bytes() const noexcept {
-    return {b_[0], b_[1], b_[2], b_[3], b_[4], b_[5]};
+    bytes_type b{};
+    const std::uint64_t w = word();
+    for (int i = 0; i < 6; ++i)
+      b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(w >> (8 * i));
+    return b;
   }
 
   // The value with these fields: exponent byte 1..255, 39-bit fraction (or exponent 0: zero).
@@ -67,10 +75,10 @@ class real48 {
                      (std::uint64_t{negative} << 47));
   }
 
-  constexpr unsigned exponent() const noexcept { return b_[0]; }
+  constexpr unsigned exponent() const noexcept { return low_ & 0xFF; }
   constexpr std::uint64_t fraction() const noexcept { return (word() >> 8) & fraction_mask; }
-  constexpr bool sign_bit() const noexcept { return (b_[5] & 0x80) != 0; }
-  constexpr bool is_zero() const noexcept { return b_[0] == 0; }
+  constexpr bool sign_bit() const noexcept { return (high_ & 0x8000) != 0; }
+  constexpr bool is_zero() const noexcept { return (low_ & 0xFF) == 0; }
   constexpr bool is_negative() const noexcept { return !is_zero() && sign_bit(); }
   // The 40-bit significand 2^39 + f of a non-zero value.
   constexpr std::uint64_t significand() const noexcept { return hidden_bit | fraction(); }
@@ -83,21 +91,25 @@ class real48 {
   static real48 nearest(double x);
 
   // All six bytes as the low 48 bits of a word: the exponent in bits 0..7.
-  constexpr std::uint64_t word() const noexcept {
-    return std::uint64_t{b_[0]} | std::uint64_t{b_[1]} << 8 | std::uint64_t{b_[2]} << 16 |
-           std::uint64_t{b_[3]} << 24 | std::uint64_t{b_[4]} << 32 | std::uint64_t{b_[5]} << 40;
-  }
+  constexpr std::uint64_t word() const noexcept { return low_ | std::uint64_t{high_} << 32; }
   static constexpr real48 from_word(std::uint64_t w) noexcept {
     real48 r;
-    for (int i = 0; i < 6; ++i) r.b_[i] = static_cast<std::uint8_t>(w >> (8 * i));
+    r.low_ = static_cast<std::uint32_t>(w);
+    r.high_ = static_cast<std::uint16_t>(w >> 32);
     return r;
   }
 
  private:
-  std::uint8_t b_[6]{};
-};
+  // The six bytes as the low four and the high two of one word: in memory they lie exactly as
+  // the layout above says (the host is little-endian), and in registers the kernels can hold a
+  // value whole instead of byte by byte.
+  std::uint32_t low_ = 0;
+  std::uint16_t high_ = 0;
+} CONSOLE_IO_PACKED;
 
-static_assert(sizeof(real48) == 6, "real48 is exactly six bytes");
+static_assert(sizeof(real48) == 6 && alignof(real48) == 1, "real48 is exactly six bytes");
+static_assert(std::endian::native == std::endian::little,
+              "the bytes of real48 lie as a little-endian word");
 
 struct arith_result {
   real48 value;
@@ -122,14 +134,18 @@ constexpr real48 pack(bool negative, int exponent, std::uint64_t significand) no
 }
 
 // A zero whatever its other bytes is given back as six zero bytes.
-constexpr real48 canonical(real48 x) noexcept { return x.is_zero() ? zero : x; }
+constexpr real48 canonical(real48 x) noexcept {
+  return x.is_zero() ? zero : x;
+}
 
 // The key that orders real48 values as the numbers they stand for: 0 for every zero, otherwise
 // the 47 bits of exponent and fraction, negated for a negative value.
 constexpr std::int64_t order_key(real48 x) noexcept {
-  if (x.is_zero()) return 0;
-  auto magnitude = static_cast<std::int64_t>((std::uint64_t{x.exponent()} << 39) | x.fraction());
-  return x.sign_bit() ? -magnitude : magnitude;
+  const std::uint64_t w = x.word();
+  const std::uint64_t exponent = w & 0xFF;
+  auto magnitude = static_cast<std::int64_t>((exponent << 39) | ((w >> 8) & real48::fraction_mask));
+  magnitude = exponent == 0 ? 0 : magnitude;
+  return (w >> 47) != 0 ? -magnitude : magnitude;
 }
 
 }  // namespace detail
@@ -137,7 +153,8 @@ constexpr std::int64_t order_key(real48 x) noexcept {
 constexpr real48::real48(std::int32_t n) noexcept {
   if (n == 0) return;
   // |n| as unsigned, so that -2^31 needs no special case.
-  std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+  std::uint32_t magnitude =
+      n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
   int top = 31 - std::countl_zero(magnitude);  // position of the highest 1 bit
   std::uint64_t significand = std::uint64_t{magnitude} << (39 - top);
   *this = detail::pack(n < 0, 129 + top, significand);
@@ -152,113 +169,156 @@ constexpr double real48::to_double() const noexcept {
 }
 
 constexpr real48 operator-(real48 x) noexcept {
-  if (x.is_zero()) return x;  // zero stays zero: no negative zero ever arises
-  return real48::from_word(x.word() ^ (std::uint64_t{1} << 47));
+  // Zero stays zero, its bytes untouched: no negative zero ever arises.
+  const std::uint64_t w = x.word();
+  return real48::from_word(w ^ (std::uint64_t{(w & 0xFF) != 0} << 47));
 }
 
 constexpr real48 abs(real48 x) noexcept {
   return x.is_negative() ? -x : detail::canonical(x);
 }
 
+namespace detail {
+
+// The kernels work on the value as one word (see word()): the exponent in bits 0..7, the
+// fraction in bits 8..46, the sign in bit 47. Their selections are written so that the compiler
+// can make them conditional moves: random operands would make branches on them mispredict.
+inline constexpr std::uint64_t fraction_field = real48::fraction_mask << 8;
+inline constexpr std::uint64_t sign_field = std::uint64_t{1} << 47;
+
+constexpr unsigned exponent_of(std::uint64_t w) noexcept {
+  return static_cast<unsigned>(w & 0xFF);
+}
+// The 40-bit significand with its leading 1 at bit 47 and eight zero bits below it.
+constexpr std::uint64_t working_significand(std::uint64_t w) noexcept {
+  return (w & fraction_field) | sign_field;
+}
+// The 40-bit significand 2^39 + f.
+constexpr std::uint64_t significand_of(std::uint64_t w) noexcept {
+  return ((w >> 8) & real48::fraction_mask) | real48::hidden_bit;
+}
+
+// The word of a non-zero result: exponent (1..255 already checked), the fraction taken from the
+// 40-bit significand, the sign.
+constexpr std::uint64_t word_of(bool negative, unsigned exponent,
+                                std::uint64_t significand) noexcept {
+  return exponent | ((significand << 8) & fraction_field) | (std::uint64_t{negative} << 47);
+}
+
+}  // namespace detail
+
 // Addition in the 48-bit working form: the 40 significant bits with the leading 1 at bit 47 and
 // 8 further bits below them. Alignment drops what leaves the field; those bits take no part in
 // the rounding, which adds half a unit of the 40th bit (128) and keeps bits 8..46.
 constexpr arith_result try_add(real48 x, real48 y) noexcept {
-  if (y.is_zero()) return {detail::canonical(x)};
-  if (x.is_zero()) return {y};
+  const std::uint64_t wx = x.word(), wy = y.word();
+  const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
+  if (ey == 0) return {real48::from_word(ex == 0 ? 0 : wx)};  // a zero is given back as zeros
+  if (ex == 0) return {real48::from_word(wy)};
 
   // A has the smaller exponent, B the other; on equal exponents A is x.
-  real48 a = x, b = y;
-  if (x.exponent() > y.exponent()) a = y, b = x;
-  unsigned d = b.exponent() - a.exponent();
-  if (d > 40) return {b};
+  const std::uint64_t swap = std::uint64_t{0} - std::uint64_t{ex > ey};
+  const std::uint64_t wa = wx ^ ((wx ^ wy) & swap), wb = wa ^ wx ^ wy;
+  const unsigned eb = detail::exponent_of(wb);
+  const unsigned d = eb - detail::exponent_of(wa);
+  if (d > 40) return {real48::from_word(wb)};
 
-  std::uint64_t ma = (a.significand() << 8) >> d;
-  std::uint64_t mb = b.significand() << 8;
-  int e = static_cast<int>(b.exponent());
-  bool negative;
-  std::uint64_t m;
-  if (a.sign_bit() == b.sign_bit()) {
-    negative = a.sign_bit();
-    m = ma + mb;
-    if (m >> 48) {  // a 49th bit: shift it back, the lowest bit is dropped
-      m >>= 1;
-      ++e;
-    }
-  } else {
-    if (ma >= mb) {
-      m = ma - mb;
-      negative = a.sign_bit();
-    } else {
-      m = mb - ma;
-      negative = b.sign_bit();
-    }
-    if (m == 0) return {detail::zero};
-    // Normalise until bit 47 is 1; reaching exponent 0 on the way is an underflow to zero.
-    int shift = std::countl_zero(m) - 16;
-    if (e <= shift) return {detail::zero};
-    m <<= shift;
-    e -= shift;
-  }
+  const std::uint64_t ma = detail::working_significand(wa) >> d;
+  const std::uint64_t mb = detail::working_significand(wb);
+  const bool sa = (wa >> 47) != 0, sb = (wb >> 47) != 0;
+  // Unlike signs subtract the smaller magnitude from the larger, whose sign the result takes;
+  // equal magnitudes cancel to zero below.
+  // Masks rather than conditions: both magnitudes are below 2^48, so the sign of ma - mb tells
+  // which is larger.
+  const auto t = static_cast<std::int64_t>(ma - mb);
+  const auto larger_b = static_cast<std::uint64_t>(t >> 63);  // all ones when mb > ma
+  const std::uint64_t difference = (static_cast<std::uint64_t>(t) ^ larger_b) - larger_b;
+  const std::uint64_t like = std::uint64_t{0} - std::uint64_t{sa == sb};
+  std::uint64_t m = ((ma + mb) & like) | (difference & ~like);
+  const bool negative = t > 0 ? sa : sb;
+  if (m == 0) return {detail::zero};
+
+  // Normalise so that the leading 1 is at bit 47: a sum of 49 bits moves right by one and drops
+  // its lowest bit, a difference moves left. An exponent reaching 0 is an underflow to zero.
+  const int lz = std::countl_zero(m);
+  int e = static_cast<int>(eb) + 16 - lz;
+  m = (m << lz) >> 16;
+  const bool underflow = e <= 0;
   m += 128;
-  if (m >> 48) {
-    m >>= 1;
-    ++e;
-  }
+  const auto carry = static_cast<unsigned>(m >> 48);  // rounding carried into a 49th bit
+  m >>= carry;
+  e += static_cast<int>(carry);
+  if (underflow) return {detail::zero};
   if (e > 255) return {detail::zero, detail::overflow};
-  return {detail::pack(negative, e, m >> 8)};
+  return {real48::from_word((m & detail::fraction_field) | static_cast<unsigned>(e) |
+                            (std::uint64_t{negative} << 47))};
 }
 
-constexpr arith_result try_sub(real48 x, real48 y) noexcept { return try_add(x, -y); }
+constexpr arith_result try_sub(real48 x, real48 y) noexcept {
+  return try_add(x, -y);
+}
 
 // The exact product of the two 40-bit significands (below 2^80) rounded to 40 bits, halfway
 // cases away from zero.
 constexpr arith_result try_mul(real48 x, real48 y) noexcept {
-  if (x.is_zero() || y.is_zero()) return {detail::zero};
+  const std::uint64_t wx = x.word(), wy = y.word();
+  const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
+  if (ex == 0 || ey == 0) return {detail::zero};
   __extension__ using u128 = unsigned __int128;
-  u128 p = static_cast<u128>(x.significand()) * y.significand();
-  int e = static_cast<int>(x.exponent()) + static_cast<int>(y.exponent()) - 129;
-  int drop = 39;
-  if (p >> 79) {  // the significands' product is 2 or more
-    ++e;
-    drop = 40;
-  }
-  auto q = static_cast<std::uint64_t>((p + (u128{1} << (drop - 1))) >> drop);
-  if (q >> 40) {  // rounding carried into a new leading bit
-    q >>= 1;
-    ++e;
-  }
+  const u128 p = static_cast<u128>(detail::significand_of(wx)) * detail::significand_of(wy);
+  // The top 64 bits of the product hold every bit the rounding looks at: it drops 39 bits, or
+  // 40 when the significands' product is 2 or more (bit 79 set), 23 or 24 of these.
+  const auto h = static_cast<std::uint64_t>(p >> 16);
+  const auto top = static_cast<unsigned>(h >> 63);
+  const unsigned drop = 23 + top;
+  // h is below 2^64 - 2^25, so adding the half cannot wrap.
+  std::uint64_t q = (h + (std::uint64_t{1} << (drop - 1))) >> drop;
+  const auto carry = static_cast<unsigned>(q >> 40);  // rounding carried into a new leading bit
+  q >>= carry;
+  const int e = static_cast<int>(ex + ey + top + carry) - 129;
   if (e <= 0) return {detail::zero};
   if (e > 255) return {detail::zero, detail::overflow};
-  return {detail::pack(x.sign_bit() != y.sign_bit(), e, q)};
+  return {real48::from_word(detail::word_of(((wx ^ wy) >> 47) != 0, static_cast<unsigned>(e), q))};
 }
+
+namespace detail {
+// floor(n * 2^scale / d) for n, d in [2^39, 2^40) and scale 40 or 41: a quotient below 2^42.
+constexpr std::uint64_t scaled_quotient(std::uint64_t n, std::uint64_t d, unsigned scale) noexcept {
+#if defined(__x86_64__)
+  if (!std::is_constant_evaluated()) {
+    // One division of the 128-bit n * 2^scale by d; the quotient fits the 64-bit result.
+    std::uint64_t lo = n << scale, hi = n >> (64 - scale), q, r;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+    return q;
+  }
+#endif
+  // Long division in two 64-bit steps: n * 2^23 fits in 63 bits, and so does the remainder
+  // (below 2^40) shifted by the remaining 17 or 18 places.
+  const std::uint64_t n1 = n << 23;
+  const std::uint64_t q1 = n1 / d, r1 = n1 % d;
+  const unsigned rest = scale - 23;
+  return (q1 << rest) | ((r1 << rest) / d);
+}
+}  // namespace detail
 
 // The exact quotient of the significands rounded to 40 bits, halfway cases away from zero: a
 // quotient of 41 bits is formed by truncation, and its last bit, one or zero, decides.
 constexpr arith_result try_div(real48 x, real48 y) noexcept {
-  if (y.is_zero()) return {detail::zero, 200};
-  if (x.is_zero()) return {detail::zero};
-  std::uint64_t sx = x.significand(), sy = y.significand();
-  int e = static_cast<int>(x.exponent()) - static_cast<int>(y.exponent()) + 129;
-  int scale = 40;  // sx/sy in [1, 2): a quotient of 41 bits is sx * 2^40 / sy
-  if (sx < sy) {
-    --e;
-    scale = 41;
-  }
-  // Long division in two 64-bit steps: sx * 2^23 fits in 63 bits, and so does the remainder
-  // (below 2^40) shifted by the remaining 17 or 18 places.
-  std::uint64_t n1 = sx << 23;
-  std::uint64_t q1 = n1 / sy, r1 = n1 % sy;
-  int rest = scale - 23;
-  std::uint64_t q = (q1 << rest) | ((r1 << rest) / sy);
+  const std::uint64_t wx = x.word(), wy = y.word();
+  const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
+  if (ey == 0) return {detail::zero, 200};
+  if (ex == 0) return {detail::zero};
+  const std::uint64_t sx = detail::significand_of(wx), sy = detail::significand_of(wy);
+  // sx/sy in [1, 2): a quotient of 41 bits is sx * 2^40 / sy; below 1 it takes one place more.
+  const unsigned below_one = sx < sy;
+  std::uint64_t q = detail::scaled_quotient(sx, sy, 40 + below_one);
   q = (q + 1) >> 1;
-  if (q >> 40) {
-    q >>= 1;
-    ++e;
-  }
+  const auto carry = static_cast<unsigned>(q >> 40);
+  q >>= carry;
+  const int e = static_cast<int>(ex + carry + 129) - static_cast<int>(ey + below_one);
   if (e <= 0) return {detail::zero};
   if (e > 255) return {detail::zero, detail::overflow};
-  return {detail::pack(x.sign_bit() != y.sign_bit(), e, q)};
+  return {real48::from_word(detail::word_of(((wx ^ wy) >> 47) != 0, static_cast<unsigned>(e), q))};
 }
 
 // The 32-bit integer nearest to x, halves away from zero; 207 outside -2^31..2^31-1.
@@ -267,7 +327,7 @@ struct round_result {
   int error = 0;
 };
 constexpr round_result try_round(real48 x) noexcept {
-  if (x.exponent() < 128) return {};  // zero, or a magnitude below 0.5
+  if (x.exponent() < 128) return {};        // zero, or a magnitude below 0.5
   if (x.exponent() > 160) return {0, 207};  // a magnitude of 2^32 or more
   // |x| = significand * 2^(e - 168); e <= 160 leaves at least 8 bits to drop.
   int drop = 168 - static_cast<int>(x.exponent());
@@ -303,14 +363,30 @@ CONSOLE_IO_INLINE real48 checked(arith_result r) {
     raise_run_error(r.error);
   return r.value;
 }
-CONSOLE_IO_INLINE real48 operator+(real48 x, real48 y) { return checked(try_add(x, y)); }
-CONSOLE_IO_INLINE real48 operator-(real48 x, real48 y) { return checked(try_sub(x, y)); }
-CONSOLE_IO_INLINE real48 operator*(real48 x, real48 y) { return checked(try_mul(x, y)); }
-CONSOLE_IO_INLINE real48 operator/(real48 x, real48 y) { return checked(try_div(x, y)); }
-CONSOLE_IO_INLINE real48& operator+=(real48& x, real48 y) { return x = x + y; }
-CONSOLE_IO_INLINE real48& operator-=(real48& x, real48 y) { return x = x - y; }
-CONSOLE_IO_INLINE real48& operator*=(real48& x, real48 y) { return x = x * y; }
-CONSOLE_IO_INLINE real48& operator/=(real48& x, real48 y) { return x = x / y; }
+CONSOLE_IO_INLINE real48 operator+(real48 x, real48 y) {
+  return checked(try_add(x, y));
+}
+CONSOLE_IO_INLINE real48 operator-(real48 x, real48 y) {
+  return checked(try_sub(x, y));
+}
+CONSOLE_IO_INLINE real48 operator*(real48 x, real48 y) {
+  return checked(try_mul(x, y));
+}
+CONSOLE_IO_INLINE real48 operator/(real48 x, real48 y) {
+  return checked(try_div(x, y));
+}
+CONSOLE_IO_INLINE real48& operator+=(real48& x, real48 y) {
+  return x = x + y;
+}
+CONSOLE_IO_INLINE real48& operator-=(real48& x, real48 y) {
+  return x = x - y;
+}
+CONSOLE_IO_INLINE real48& operator*=(real48& x, real48 y) {
+  return x = x * y;
+}
+CONSOLE_IO_INLINE real48& operator/=(real48& x, real48 y) {
+  return x = x / y;
+}
 CONSOLE_IO_INLINE std::int32_t round(real48 x) {
   round_result r = try_round(x);
   if (r.error != 0) [[unlikely]]
@@ -321,6 +397,8 @@ CONSOLE_IO_INLINE std::int32_t round(real48 x) {
 // The real48 nearest to x, or the error that nearest() raises.
 arith_result try_nearest(double x) noexcept;
 
-inline real48 real48::nearest(double x) { return checked(try_nearest(x)); }
+inline real48 real48::nearest(double x) {
+  return checked(try_nearest(x));
+}
 
 }  // namespace console_io

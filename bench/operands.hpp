@@ -1,0 +1,79 @@
+// Shared by the benchmarks: the random operands, the same numbers for every implementation.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "console_io/real48.hpp"
+
+namespace bench {
+
+// Operands per pass: small enough to stay in the first-level cache for every implementation.
+inline constexpr std::size_t count = 1024;
+
+// count random values of magnitude 2^lo..2^hi, spread evenly in the exponent, negative with
+// probability 1/2 when `signed_values`. Each is a real48 value, so that every implementation
+// starts from exactly the same numbers.
+inline std::vector<double> random_values(std::uint64_t seed, double lo, double hi,
+                                         bool signed_values) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> exponent(lo, hi);
+  std::bernoulli_distribution negative(signed_values ? 0.5 : 0.0);
+  std::vector<double> v(count);
+  for (double& d : v) {
+    double m = std::exp2(exponent(gen));
+    d = console_io::real48::nearest(negative(gen) ? -m : m).to_double();
+  }
+  return v;
+}
+
+// count values spread evenly over [lo, hi], as real48 values.
+inline std::vector<double> uniform_values(std::uint64_t seed, double lo, double hi) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> dist(lo, hi);
+  std::vector<double> v(count);
+  for (double& d : v) d = console_io::real48::nearest(dist(gen)).to_double();
+  return v;
+}
+
+// The operand sets of the benchmarks: first operands x, second operands y.
+struct operand_set {
+  std::vector<double> x, y;
+};
+
+// add, sub, compare: both signs, magnitudes 1/16..16, so alignment, cancellation and carries
+// all occur.
+inline const operand_set& sum_operands() {
+  static const operand_set s{random_values(1, -4, 4, true), random_values(2, -4, 4, true)};
+  return s;
+}
+// mul, div: the chains multiply by y, of magnitude 1/2..2, so they neither overflow nor vanish.
+inline const operand_set& product_operands() {
+  static const operand_set s{random_values(3, -4, 4, true), random_values(4, -1, 1, true)};
+  return s;
+}
+// sqrt: positive, 1/128..128.
+inline const operand_set& sqrt_operands() {
+  static const operand_set s{random_values(5, -7, 7, false), {}};
+  return s;
+}
+// sin, cos: -10..10, so that most arguments need the reduction by 2 pi.
+inline const operand_set& trig_operands() {
+  static const operand_set s{uniform_values(6, -10, 10), {}};
+  return s;
+}
+// arctan: both signs, 1/128..128, through all of its ranges.
+inline const operand_set& arctan_operands() {
+  static const operand_set s{random_values(7, -7, 7, true), {}};
+  return s;
+}
+
+void register_arith();
+void register_mpfr();
+void register_text();
+void register_synthesis();
+
+}  // namespace bench
