@@ -77,7 +77,8 @@ class real48 {
 
   // The value itself: every real48 is exactly a double.
   constexpr double to_double() const noexcept;
-  // The real48 nearest to x, halfway cases away from zero; below 2^-128 in magnitude it is zero.
+  // The real48 nearest to x, halfway cases away from zero; a magnitude that does not round up to
+  // 2^-128 gives zero.
   // Raises 205 for a magnitude beyond the range or an infinity, 207 for not-a-number.
   static real48 nearest(double x);
 
