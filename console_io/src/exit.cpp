@@ -1,15 +1,82 @@
-#include <cstdio>
-#include <cstdlib>
+// The exit sequence: the normal end halt(code) and the run-time error exit. Both show the output
+// still waiting, give the terminal and the signals back, and end the process with the low eight
+// bits of the code; the run-time error exit writes its message in between.
+#include <unistd.h>
 
+#include <array>
+#include <csignal>
+#include <cstdio>
+
+#include "console_io/console.hpp"
+#include "console_io/console_core.hpp"
 #include "console_io/run_error.hpp"
 
-namespace console_io::detail {
+namespace console_io {
+namespace detail {
+namespace {
 
-void run_error_exit(int code, error_place place) {
-  std::fflush(stdout);
-  std::printf("Runtime error %03d at %04X:%04X.\r\n", code, place >> 16, place & 0xFFFFu);
-  std::fflush(stdout);
-  std::_Exit(code & 0xFF);
+// "Runtime error 200 at 0001:2FA0." and CR LF, built without the heap or stdio, since a
+// division fault enters here from its signal handler.
+struct message {
+  std::array<char, 40> chars{};
+  std::size_t size = 0;
+  void text(const char* s) {
+    while (*s != '\0') chars[size++] = *s++;
+  }
+  void digits(unsigned value, unsigned count, unsigned base) {
+    static constexpr char symbols[] = "0123456789ABCDEF";
+    for (unsigned i = count; i-- > 0;) {
+      unsigned d = value;
+      for (unsigned k = 0; k < i; ++k) d /= base;
+      chars[size++] = symbols[d % base];
+    }
+  }
+};
+
+}  // namespace
+
+void end_program(int code, bool run_time_error, std::uint32_t place) noexcept {
+  static volatile std::sig_atomic_t ending = 0;
+  if (ending == 0) {  // a fault inside the sequence itself must not run it again
+    ending = 1;
+    std::fflush(stdout);
+    if (console* c = open_console()) c->close();
+  }
+  close_terminal();
+  if (run_time_error) {
+    message m;
+    m.text("Runtime error ");
+    m.digits(static_cast<unsigned>(code) % 1000, 3, 10);
+    m.text(" at ");
+    m.digits(place >> 16, 4, 16);
+    m.text(":");
+    m.digits(place & 0xFFFFu, 4, 16);
+    m.text(".\r\n");
+    write_standard_output({m.chars.data(), m.size});
+  }
+  _exit(code & 0xFF);
 }
 
-}  // namespace console_io::detail
+// A program that returns from main or calls exit() still shows its output and gives the
+// terminal back.
+void at_exit_backstop() {
+  if (console* c = open_console()) c->close();
+  close_terminal();
+}
+
+void run_error_exit(int code, error_place place) {
+  end_program(code, true, place);
+}
+
+}  // namespace detail
+
+void halt(int code) {
+  detail::end_program(code, false, 0);
+}
+
+void run_error(int code) {
+  const void* behind = __builtin_extract_return_addr(__builtin_return_address(0));
+  raise_run_error_at(code, place_of_call(behind));
+}
+
+}  // namespace console_io

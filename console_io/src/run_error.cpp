@@ -45,6 +45,10 @@ error_place place_of(const void* address) noexcept {
   return static_cast<error_place>(q.found ? q.offset : q.address);
 }
 
+error_place place_of_call(const void* return_address) noexcept {
+  return place_of(static_cast<const char*>(return_address) - 1);
+}
+
 void raise_run_error_at(int code, error_place place) {
   if (current_handler != nullptr) {
     current_handler(code, place);
@@ -56,7 +60,7 @@ void raise_run_error_at(int code, error_place place) {
 void raise_run_error(int code) {
   // The return address: the point behind the call, inside the failing statement's code.
   const void* behind = __builtin_extract_return_addr(__builtin_return_address(0));
-  raise_run_error_at(code, place_of(behind));
+  raise_run_error_at(code, place_of_call(behind));
 }
 
 }  // namespace console_io

@@ -33,6 +33,11 @@ run_error_handler set_run_error_handler(run_error_handler handler) noexcept;
 // The image offset of a code address.
 error_place place_of(const void* address) noexcept;
 
+// The place of a call, from its return address: one byte back, inside the call instruction, so
+// that it names the calling statement also when the call ends its function or a cold block,
+// where the return address already belongs to the code that follows.
+error_place place_of_call(const void* return_address) noexcept;
+
 namespace detail {
 // The console's run-time error exit: the default handler. Does not return.
 [[noreturn]] void run_error_exit(int code, error_place place);

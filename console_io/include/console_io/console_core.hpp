@@ -1,0 +1,143 @@
+// The console without its terminal: the reads over the input line, the output batching and the
+// line collection, driven through a host that does the actual waiting and writing. The program
+// runs it over the system terminal; the tests run it over a host in memory.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console_io/encoding.hpp"
+#include "console_io/line_editor.hpp"
+
+namespace console_io {
+
+// Where the reads get their lines from.
+class line_source {
+ public:
+  // Collects a new line and gives its characters, CR LF included; empty at the end of the input.
+  // The view stays valid until the next call.
+  virtual std::string_view next_line() = 0;
+
+ protected:
+  ~line_source() = default;
+};
+
+// The reads of typed numbers over the input line: its read position and end, and the error a
+// failed read leaves pending. The conversion of a token to a number lies outside.
+class line_reader {
+ public:
+  explicit line_reader(line_source& source) noexcept : source_(&source) {}
+
+  // Skips separators, collecting new lines as needed, and takes the token of at most `limit`
+  // characters behind them. Empty at Ctrl-Z, at the end of the input, and while an error is
+  // pending.
+  std::string_view read_token(std::size_t limit);
+  // Discards the rest of the line, its line end included; waits for a line when none is left.
+  void read_line_end();
+
+  std::uint16_t pending_io_error() const noexcept { return pending_io_error_; }
+  void set_pending_io_error(std::uint16_t code) noexcept { pending_io_error_ = code; }
+  // What of the input line is still unread.
+  std::string_view unread() const noexcept { return line_.substr(position_); }
+  void reset() noexcept;
+
+ private:
+  // The character at the read position, collecting a new line when the position is at the end;
+  // -1 at the end of the input.
+  int current_collecting();
+
+  line_source* source_;
+  std::string_view line_;
+  std::size_t position_ = 0;
+  std::array<char, 64> token_{};
+  std::uint16_t pending_io_error_ = 0;
+};
+
+// What the console needs from the system.
+class console_host {
+ public:
+  enum class read_status { bytes, timeout, end, interrupted };
+
+  // Waits for keyboard bytes: until some come, the input ends, or `wait_ms` milliseconds pass
+  // (when it is not negative). `interrupted` when the break notice is found, also while waiting.
+  virtual read_status read(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms) = 0;
+  // Shows bytes already in the terminal's character set.
+  virtual void write(std::string_view bytes) = 0;
+  // Tests and clears the break notice.
+  virtual bool take_break() noexcept = 0;
+  // Drops the keys waiting in the keyboard buffer.
+  virtual void discard_keys() noexcept = 0;
+  virtual const terminal_charset& charset() const noexcept = 0;
+
+ protected:
+  ~console_host() = default;
+};
+
+class console final : private line_source {
+ public:
+  // How many characters of output wait before they are shown, and how long an Esc waits for
+  // the rest of a function key's sequence (terminals send it in one piece).
+  static constexpr std::size_t output_batch = 128;
+  static constexpr int escape_wait_ms = 50;
+
+  explicit console(console_host& host);
+  console(const console&) = delete;
+  console& operator=(const console&) = delete;
+
+  // Output of CP866 text: nothing while an error is pending.
+  void write(std::string_view text);
+  void write_blanks(std::size_t count);
+  // Shows what is waiting; then acts on a pending break.
+  void flush();
+  // The end of the program: shows what is waiting, and acts on no break any more.
+  void close();
+
+  line_reader& reader() noexcept { return reader_; }
+  const line_editor& editor() const noexcept { return editor_; }
+
+ private:
+  std::string_view next_line() override;
+  void put(char ch);
+  void put_echo();
+  [[noreturn]] void act_on_break();
+
+  console_host* host_;
+  key_decoder keys_;
+  line_editor editor_;
+  line_reader reader_;
+  std::array<char, output_batch> output_{};
+  std::size_t output_size_ = 0;
+  std::array<std::uint8_t, 256> input_{};
+  std::size_t input_position_ = 0;
+  std::size_t input_end_ = 0;
+  bool input_ended_ = false;
+  bool closing_ = false;
+  std::string echo_;
+  std::string shown_;
+};
+
+namespace detail {
+
+// The program's console, opened over the system terminal on first use.
+console& active_console();
+// The console when it has been opened, for the exit sequence; nullptr otherwise.
+console* open_console() noexcept;
+// Tests: a fresh console over `host` (nullptr: none, so the next use opens the terminal's).
+void use_console_host(console_host* host);
+
+// The system terminal (terminal.cpp).
+console_host& system_terminal();
+// Gives the terminal and the signals back as they were found; safe to call more than once and
+// from a signal handler.
+void close_terminal() noexcept;
+// Writes to the standard output, ending as a killed program would when it is gone.
+void write_standard_output(std::string_view bytes) noexcept;
+
+// The exit sequence shared by halt and the run-time error exit.
+[[noreturn]] void end_program(int code, bool run_time_error, std::uint32_t place) noexcept;
+
+}  // namespace detail
+}  // namespace console_io

@@ -1,0 +1,207 @@
+#include "console_io/console.hpp"
+
+#include <memory>
+
+#include "console_io/console_core.hpp"
+#include "console_io/number_text.hpp"
+#include "console_io/run_error.hpp"
+
+namespace console_io {
+
+// Reads
+
+namespace {
+constexpr int ctrl_z = 26;
+}
+
+void line_reader::reset() noexcept {
+  line_ = {};
+  position_ = 0;
+  pending_io_error_ = 0;
+}
+
+int line_reader::current_collecting() {
+  if (position_ == line_.size()) {
+    line_ = source_->next_line();
+    position_ = 0;
+    if (line_.empty()) return -1;
+  }
+  return static_cast<unsigned char>(line_[position_]);
+}
+
+std::string_view line_reader::read_token(std::size_t limit) {
+  if (pending_io_error_ != 0) return {};
+  // Separators, over as many lines as it takes: the user may press Enter on an empty line.
+  for (;;) {
+    int c = current_collecting();
+    if (c < 0 || c == ctrl_z) return {};
+    if (c > 32) break;
+    ++position_;
+  }
+  // The token ends at a separator, always within the line, since every line ends with CR LF.
+  std::size_t size = 0;
+  while (size < limit && size < token_.size() && position_ < line_.size() &&
+         static_cast<unsigned char>(line_[position_]) > 32) {
+    token_[size++] = line_[position_++];
+  }
+  return {token_.data(), size};
+}
+
+void line_reader::read_line_end() {
+  if (pending_io_error_ != 0) return;
+  if (current_collecting() < 0) return;
+  while (position_ < line_.size()) {
+    char c = line_[position_];
+    if (c == ctrl_z) return;
+    ++position_;
+    if (c == '\r') {
+      if (position_ < line_.size() && line_[position_] == '\n') ++position_;
+      return;
+    }
+  }
+}
+
+// The console over its host
+
+console::console(console_host& host)
+    : host_(&host), keys_(host.charset()), reader_(static_cast<line_source&>(*this)) {}
+
+void console::put(char ch) {
+  output_[output_size_++] = ch;
+  if (output_size_ == output_.size() || ch == '\n') flush();
+}
+
+void console::write(std::string_view text) {
+  if (reader_.pending_io_error() != 0) return;
+  for (char c : text) put(c);
+}
+
+void console::write_blanks(std::size_t count) {
+  if (reader_.pending_io_error() != 0) return;
+  for (; count != 0; --count) put(' ');
+}
+
+void console::flush() {
+  if (output_size_ != 0) {
+    shown_.clear();
+    host_->charset().encode({output_.data(), output_size_}, shown_);
+    output_size_ = 0;
+    host_->write(shown_);
+  }
+  if (!closing_ && host_->take_break()) act_on_break();
+}
+
+void console::close() {
+  closing_ = true;
+  flush();
+}
+
+void console::put_echo() {
+  for (char c : echo_) put(c);
+  echo_.clear();
+}
+
+void console::act_on_break() {
+  closing_ = true;
+  host_->discard_keys();
+  input_position_ = input_end_;
+  keys_.reset();
+  for (char c : std::string_view("^C\r\n")) put(c);
+  halt(255);
+}
+
+std::string_view console::next_line() {
+  editor_.begin();
+  if (input_ended_) return {};
+  flush();  // a prompt without a line end is on the screen before the keys are read
+  for (;;) {
+    while (input_position_ < input_end_) {
+      for (std::uint8_t k : keys_.feed(input_[input_position_++])) {
+        if (editor_.apply(k, echo_)) {
+          put_echo();
+          flush();
+          return editor_.line();
+        }
+      }
+    }
+    put_echo();
+    flush();
+    std::size_t got = 0;
+    int wait = keys_.escape_waiting() ? escape_wait_ms : -1;
+    switch (host_->read(input_.data(), input_.size(), got, wait)) {
+      case console_host::read_status::bytes:
+        input_position_ = 0;
+        input_end_ = got;
+        break;
+      case console_host::read_status::timeout:
+        for (std::uint8_t k : keys_.timeout()) editor_.apply(k, echo_);
+        break;
+      case console_host::read_status::end:
+        for (std::uint8_t k : keys_.timeout()) editor_.apply(k, echo_);
+        input_ended_ = true;
+        // A last line without its line end still counts, as if Enter ended it.
+        if (editor_.length() != 0) editor_.finish(echo_);
+        put_echo();
+        flush();
+        return editor_.line().empty() ? std::string_view{} : editor_.line();
+      case console_host::read_status::interrupted:
+        act_on_break();
+    }
+  }
+}
+
+namespace detail {
+namespace {
+std::unique_ptr<console> instance;
+}
+
+console& active_console() {
+  if (!instance) instance = std::make_unique<console>(system_terminal());
+  return *instance;
+}
+
+console* open_console() noexcept {
+  return instance.get();
+}
+
+void use_console_host(console_host* host) {
+  instance.reset();
+  if (host != nullptr) instance = std::make_unique<console>(*host);
+}
+
+}  // namespace detail
+
+// The public operations
+
+void start_up() {
+  detail::active_console();
+}
+
+void write_str(std::string_view text, std::int16_t width) {
+  console& c = detail::active_console();
+  c.write_blanks(field_padding(width, text.size()));
+  c.write(text);
+}
+
+void write_char(char ch, std::int16_t width) {
+  write_str(std::string_view(&ch, 1), width);
+}
+
+void write_line() {
+  detail::active_console().write("\r\n");
+}
+
+void read_line_end() {
+  detail::active_console().reader().read_line_end();
+}
+
+void io_check() {
+  console* c = detail::open_console();
+  if (c == nullptr || c->reader().pending_io_error() == 0) return;
+  int code = c->reader().pending_io_error();
+  c->reader().set_pending_io_error(0);
+  const void* behind = __builtin_extract_return_addr(__builtin_return_address(0));
+  raise_run_error_at(code, place_of_call(behind));
+}
+
+}  // namespace console_io

@@ -1,0 +1,131 @@
+#include "console_io/line_editor.hpp"
+
+namespace console_io {
+
+void key_decoder::reset() noexcept {
+  text_.reset();
+  state_ = state::ground;
+  after_cr_ = false;
+}
+
+void key_decoder::ground(std::uint8_t byte, key_batch& out) noexcept {
+  bool cr = false;
+  if (byte >= 0x80) {
+    if (std::optional<std::uint8_t> ch = text_.feed(byte)) out.push(*ch);
+  } else {
+    text_.reset();  // an ASCII byte inside a multi-byte character makes it invalid
+    if (byte == 27) {
+      state_ = state::escape;
+    } else if (byte == 127) {
+      out.push(key::backspace);
+    } else if (byte == '\r') {
+      out.push(key::enter);
+      cr = true;
+    } else if (byte == '\n') {
+      if (!after_cr_) out.push(key::enter);
+    } else {
+      out.push(byte);
+    }
+  }
+  after_cr_ = cr;
+}
+
+key_batch key_decoder::feed(std::uint8_t byte) noexcept {
+  key_batch out;
+  switch (state_) {
+    case state::ground:
+      ground(byte, out);
+      break;
+    case state::escape:
+      if (byte == '[') {
+        state_ = state::csi;
+      } else if (byte == 'O') {
+        state_ = state::ss3;
+      } else {
+        out.push(key::escape);
+        state_ = state::ground;
+        after_cr_ = false;
+        ground(byte, out);
+      }
+      break;
+    case state::csi:
+      if (byte == '[') {
+        state_ = state::csi_linux;
+      } else if (byte >= 0x20 && byte <= 0x3F) {
+        // parameter and intermediate bytes: the sequence goes on
+      } else if (byte >= 0x40 && byte <= 0x7E) {
+        state_ = state::ground;
+      } else {  // not a sequence after all: what came so far is dropped, this byte counts
+        state_ = state::ground;
+        ground(byte, out);
+      }
+      break;
+    case state::csi_linux:
+    case state::ss3:
+      state_ = state::ground;
+      if (byte < 0x20 || byte > 0x7E) ground(byte, out);
+      break;
+  }
+  return out;
+}
+
+key_batch key_decoder::timeout() noexcept {
+  key_batch out;
+  if (state_ == state::escape) out.push(key::escape);
+  state_ = state::ground;
+  text_.reset();
+  after_cr_ = false;
+  return out;
+}
+
+void line_editor::append(std::uint8_t ch, std::string& echo) {
+  buffer_[length_++] = ch;
+  echo += static_cast<char>(ch);
+}
+
+void line_editor::erase_one(std::string& echo) {
+  if (length_ == 0) return;
+  --length_;
+  echo += "\b \b";
+}
+
+bool line_editor::recall_one(std::string& echo) {
+  if (length_ >= max_typed || buffer_[length_] < 32) return false;
+  append(buffer_[length_], echo);
+  return true;
+}
+
+bool line_editor::apply(std::uint8_t k, std::string& echo) {
+  switch (k) {
+    case key::enter:
+      finish(echo);
+      return true;
+    case key::backspace:
+    case key::backspace_s:
+      erase_one(echo);
+      break;
+    case key::escape:
+    case key::erase_all_a:
+      while (length_ != 0) erase_one(echo);
+      break;
+    case key::recall_one:
+      recall_one(echo);
+      break;
+    case key::recall_all:
+      while (recall_one(echo)) {
+      }
+      break;
+    default:
+      if (k >= 32 && length_ < max_typed) append(k, echo);
+      break;
+  }
+  return false;
+}
+
+void line_editor::finish(std::string& echo) {
+  buffer_[length_++] = '\r';
+  buffer_[length_++] = '\n';
+  echo += "\r\n";
+}
+
+}  // namespace console_io

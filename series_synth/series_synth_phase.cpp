@@ -1,0 +1,111 @@
+// series_synth_phase: a signal synthesised from the amplitudes and phases of its harmonics,
+//   Y(T) = A0/2 + sum over K = 1..N of A(K)*cos(2*pi*K*F*T + Q(K)),
+// printed at the instants T0, T0+DT, T0+2*DT, ... up to the first one that is not below TM.
+//
+// The instants are accumulated by repeated addition of DT, so the rounding of each sum carries
+// into the next line.
+#include <cstdint>
+#include <string_view>
+
+#include "console_io/console.hpp"
+#include "console_io/cp866.hpp"
+#include "console_io/elementary.hpp"
+#include "console_io/real48.hpp"
+
+using namespace console_io;
+
+// Every positive 16-bit number of harmonics has room, so no answer can write past the arrays.
+constexpr int max_harmonics = 32767;
+
+std::int16_t N;               // number of harmonics: the low 16 bits of what was typed
+int K;                        // harmonic index; 32-bit, as it steps one past N = 32767 at the end
+real48 A0;                    // constant term; the signal's mean is A0/2
+real48 A[max_harmonics + 1];  // amplitudes A(1..N)
+real48 Q[max_harmonics + 1];  // phases Q(1..N), in radians
+real48 F;                     // fundamental frequency, in hertz
+real48 DT;                    // time step between printed instants, in seconds
+real48 T0;                    // first instant
+real48 TM;                    // end of the range
+real48 T;                     // the current instant
+real48 H;                     // added to T at the top of each pass: 0 first, then DT
+real48 WT;                    // phase of the fundamental at T
+real48 X;                     // phase of harmonic K
+real48 S;                     // running sum of the harmonic terms
+real48 Y;                     // the signal at T
+
+void prompt(std::string_view text) {
+  write_str(text);
+  write_line();
+  io_check();
+}
+
+void prompt(std::string_view text, int number) {
+  write_str(text);
+  write_int(number);
+  write_line();
+  io_check();
+}
+
+real48 read_value() {
+  real48 value = read_real();
+  read_line_end();
+  io_check();
+  return value;
+}
+
+int main() {
+  start_up();
+
+  prompt("введите число гармоник"_cp866);
+  N = static_cast<std::int16_t>(read_int());
+  read_line_end();
+  io_check();
+  prompt("введите A0"_cp866);
+  A0 = read_value();
+  for (K = 1; K <= N; ++K) {
+    prompt("введите A"_cp866, K);
+    A[K] = read_value();
+    prompt("введите фазу в радианах Q"_cp866, K);
+    Q[K] = read_value();
+  }
+  prompt("введите частоту F"_cp866);
+  F = read_value();
+  prompt("введите шаг выдачи сигнала по времени DT"_cp866);
+  DT = read_value();
+  prompt("введите начальное время T0"_cp866);
+  T0 = read_value();
+  prompt("введите максимальное время TM"_cp866);
+  TM = read_value();
+
+  T = T0;
+  H = 0;
+  for (;;) {
+    T = T + H;
+    WT = (two_pi * F) * T;
+    S = 0;
+    for (K = 1; K <= N; ++K) {
+      X = K * WT;
+      S = S + A[K] * cos(X + Q[K]);
+    }
+    Y = A0 / 2 + S;
+    write_str("Y(");
+    write_real(T, 5, 3);
+    write_str(")=");
+    write_real(Y, 9, 5);
+    write_line();
+    io_check();
+    H = DT;
+    if (!(T < TM)) break;
+    // A step that does not carry T forward would print the same instant for ever.
+    if (T + H <= T) {
+      write_str("шаг DT не увеличивает время: вывод остановлен"_cp866);
+      write_line();
+      io_check();
+      break;
+    }
+  }
+
+  read_line_end();
+  io_check();
+  halt(0);
+}

@@ -1,0 +1,141 @@
+"""The console under a real pseudo-terminal: the echo of typed keys and of the editing keys, the
+interrupt key, and the terminal's settings given back exactly as found on every way out."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from harness import ERROR_LINE, SIGNALS, PtySession, utf8
+
+PROMPT = utf8("введите строку\r\n")
+
+
+def process_state(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+ERASE = b"\b \b"
+
+# keys typed (each string one write, after the prompt), the screen behind the prompt
+EDITING = [
+    ("plain line", [b"abc\r"], b"abc\r\ngot:abc\r\n"),
+    ("Enter alone", [b"\r"], b"\r\ngot:\r\n"),
+    ("Backspace as DEL", [b"12\x7f3\r"], b"12" + ERASE + b"3\r\ngot:13\r\n"),
+    ("Backspace as BS", [b"12\x083\r"], b"12" + ERASE + b"3\r\ngot:13\r\n"),
+    ("Ctrl-S erases, and does not stop the output", [b"12\x133\r"],
+     b"12" + ERASE + b"3\r\ngot:13\r\n"),
+    ("a lone Esc erases the line", [b"12", b"\x1b", b"3\r"], b"12" + ERASE * 2 + b"3\r\ngot:3\r\n"),
+    ("arrow keys neither erase nor insert", [b"1\x1b[A\x1b[D", b"\x1bOB2\r"], b"12\r\ngot:12\r\n"),
+    ("F5 ignored whole", [b"1\x1b[15~2\r"], b"12\r\ngot:12\r\n"),
+    ("a Cyrillic letter and Backspace over it", [utf8("д"), b"\x7f", utf8("ж\r")],
+     utf8("д") + ERASE + utf8("ж\r\ngot:ж\r\n")),
+    ("Ctrl-Z and Ctrl-\\ are ignored keys", [b"1\x1a\x1c2\r"], b"12\r\ngot:12\r\n"),
+    ("126 characters kept of 127", [b"y" * 127 + b"\r"], b"y" * 126 + b"\r\ngot:" + b"y" * 126 + b"\r\n"),
+    ("three lines pasted at once", [b"a\rb\rc\r"], b"a\r\ngot:a\r\nb\r\ngot:b\r\nc\r\ngot:c\r\n"),
+    ("Ctrl-F recalls the previous line", [b"hello\r", b"j\x06\r"],
+     b"hello\r\ngot:hello\r\njello\r\ngot:jello\r\n"),
+]
+
+
+class Editing(unittest.TestCase):
+    def test_typed_keys_are_echoed_and_edited(self):
+        for name, keys, expected in EDITING:
+            with self.subTest(name), PtySession("console_echo") as s:
+                s.expect(PROMPT)
+                for i, chunk in enumerate(keys):
+                    s.send(chunk)
+                    if chunk == b"\x1b" or i + 1 < len(keys) and keys[i + 1] == b"\x7f":
+                        time.sleep(0.3)  # a pause: the Esc is alone
+                s.expect(expected)
+                s.send(b"q\r")
+                self.assertEqual(s.finish(), 0)
+                self.assertEqual(s.screen(), PROMPT + expected + b"q\r\n")
+                self.assertEqual(s.attributes(), s.original)
+
+    def test_keys_typed_before_start_up_are_kept(self):
+        with PtySession("console_echo") as s:
+            s.send(b"one\r")  # at once: the terminal may still be in its own mode
+            s.expect(b"got:one\r\n")
+            s.send(b"q\r")
+            self.assertEqual(s.finish(), 0)
+
+
+class WaysOut(unittest.TestCase):
+    def test_normal_end(self):
+        with PtySession("exit_halt") as s:
+            s.expect(utf8("гармоник\r\n"))
+            s.send(b"7\r")
+            s.expect(b"N=    7\r\n")
+            self.assertTrue(s.raw())
+            s.send(b"\r")
+            self.assertEqual(s.finish(), 0)
+            self.assertEqual(s.attributes(), s.original)
+
+    def test_run_time_error(self):
+        with PtySession("exit_malformed") as s:
+            s.expect(utf8("гармоник\r\n"))
+            s.send(b"5x\r")
+            self.assertEqual(s.finish(), 106)
+            self.assertRegex(s.screen(), b"5x\r\n" + ERROR_LINE.pattern)
+            self.assertEqual(s.attributes(), s.original)
+
+    def test_the_interrupt_key_while_waiting(self):
+        with PtySession("console_echo") as s:
+            s.expect(PROMPT)
+            s.send(b"12")
+            s.expect(b"12")
+            s.send(b"\x03")
+            self.assertEqual(s.finish(), 255)
+            self.assertEqual(s.screen(), PROMPT + b"12^C\r\n")
+            self.assertEqual(s.attributes(), s.original)
+
+    def test_terminating_signals(self):
+        for name, number in SIGNALS.items():
+            with self.subTest(name), PtySession("console_echo") as s:
+                s.expect(PROMPT)
+                s.wait_for_raw()
+                s.process.send_signal(number)
+                self.assertEqual(s.finish(), -number)
+                self.assertEqual(s.attributes(), s.original)
+
+    def test_standard_output_closed(self):
+        read_end, write_end = os.pipe()
+        with PtySession("console_echo", stdout=write_end) as s:
+            os.close(write_end)
+            self.assertEqual(os.read(read_end, 100), PROMPT)
+            os.close(read_end)
+            s.wait_for_raw()
+            s.send(b"x\r")  # its echo meets the closed pipe
+            self.assertEqual(s.finish(), -signal.SIGPIPE)
+            self.assertEqual(s.attributes(), s.original)
+            self.assertEqual(s.screen(), b"")  # no error text
+
+    def test_stopped_and_continued(self):
+        with PtySession("console_echo", job_control=True) as s:
+            s.expect(PROMPT)
+            s.wait_for_raw()
+            pid = s.program_pid()
+            os.kill(pid, signal.SIGTSTP)
+            deadline = time.monotonic() + 10
+            while process_state(pid) != "T":
+                self.assertLess(time.monotonic(), deadline, "the program did not stop")
+                time.sleep(0.01)
+            self.assertEqual(s.attributes(), s.original, "given back while stopped")
+            os.kill(pid, signal.SIGCONT)
+            s.wait_for_raw()
+            s.send(b"ab\r")
+            s.expect(b"got:ab\r\n")
+            s.send(b"q\r")
+            self.assertEqual(s.finish(), 0)
+            self.assertEqual(s.attributes(), s.original)
+
+    def test_division_fault(self):
+        with PtySession("exit_fault") as s:
+            self.assertEqual(s.finish(), 200)
+            self.assertRegex(s.screen(), utf8("незаконченная") + ERROR_LINE.pattern)
+            self.assertEqual(s.attributes(), s.original)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,339 @@
+// The console over a host in memory: the reads of tokens over the input line, the waits for a
+// line, the end of the input, the pending error, the output batching, and the interrupt key.
+#include "console_io/console.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console_io/console_core.hpp"
+#include "console_io/cp866.hpp"
+#include "test_support.hpp"
+
+using namespace console_io;
+
+namespace {
+
+// Keyboard bytes read by read, as many reads as there are chunks; an empty chunk is a pause (a
+// read that waits with a timeout times out there). Everything shown is kept, batch by batch.
+class scripted_host final : public console_host {
+ public:
+  explicit scripted_host(std::vector<std::string> chunks = {},
+                         terminal_charset cs = terminal_charset::utf8())
+      : chunks_(std::move(chunks)), charset_(std::move(cs)) {}
+
+  read_status read(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms) override {
+    ++reads;
+    if (break_at_read) return read_status::interrupted;
+    while (next_ < chunks_.size() && chunks_[next_].empty()) {
+      ++next_;
+      if (wait_ms >= 0) return read_status::timeout;
+    }
+    if (next_ == chunks_.size()) {
+      ++reads_at_end;
+      return read_status::end;
+    }
+    std::string& chunk = chunks_[next_];
+    got = std::min(room, chunk.size());
+    std::copy_n(chunk.begin(), got, into);
+    chunk.erase(0, got);
+    if (chunk.empty()) ++next_;
+    return read_status::bytes;
+  }
+  void write(std::string_view bytes) override {
+    batches.emplace_back(bytes);
+    shown += bytes;
+    if (mirror_to_stderr) (void)!::write(2, bytes.data(), bytes.size());
+  }
+  bool take_break() noexcept override {
+    bool b = break_after_output;
+    break_after_output = false;
+    return b;
+  }
+  void discard_keys() noexcept override { chunks_.clear(); }
+  const terminal_charset& charset() const noexcept override { return charset_; }
+
+  std::string shown;
+  std::vector<std::string> batches;
+  int reads = 0;
+  int reads_at_end = 0;
+  bool break_at_read = false;
+  bool break_after_output = false;
+  bool mirror_to_stderr = false;
+
+ private:
+  std::vector<std::string> chunks_;
+  std::size_t next_ = 0;
+  terminal_charset charset_;
+};
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void type(std::vector<std::string> chunks) {
+    host_ = std::make_unique<scripted_host>(std::move(chunks));
+    detail::use_console_host(host_.get());
+  }
+  void SetUp() override { type({}); }
+  void TearDown() override { detail::use_console_host(nullptr); }
+
+  line_reader& reader() { return detail::active_console().reader(); }
+  std::string token(std::size_t limit = 32) { return std::string(reader().read_token(limit)); }
+  scripted_host& host() { return *host_; }
+
+ private:
+  std::unique_ptr<scripted_host> host_;
+};
+
+// Each typed input, and the tokens that reads of the given limit take from it, each read
+// followed by read_line_end as the programs do.
+TEST_F(ConsoleTest, TokensOfTypedLines) {
+  struct row {
+    std::string typed;
+    std::size_t limit;
+    std::vector<std::string> tokens;
+  };
+  const std::string forty_zeros(40, '0');
+  const std::vector<row> rows = {
+      {"  42\r", 32, {"42"}},
+      {"42   \r", 32, {"42"}},
+      {"+42\r-42\r$2A\r-$10\r$FFFFFFFF\r", 32, {"+42", "-42", "$2A", "-$10", "$FFFFFFFF"}},
+      {"\r\r\t \r  7\r", 32, {"7"}},  // empty lines first: the read goes on waiting
+      {"7 8\r9\r", 32, {"7", "9"}},   // the 8 is discarded with the rest of its line
+      {forty_zeros + "5\r" + "6\r", 32, {std::string(32, '0'), "6"}},
+      {std::string(70, '1') + "\r", 64, {std::string(64, '1')}},
+      {"-.5e-1\r1E$A\r.\r", 64, {"-.5e-1", "1E$A", "."}},
+      {"\xD0\xB4\r", 32, {"\xA4"}},  // a Cyrillic letter is one character of the token
+      {"1,5 x\r", 64, {"1,5"}},
+  };
+  for (const row& r : rows) {
+    type({r.typed});
+    for (const std::string& expected : r.tokens) {
+      EXPECT_EQ(token(r.limit), expected) << r.typed;
+      reader().read_line_end();
+    }
+  }
+}
+
+TEST_F(ConsoleTest, AtTheEndOfTheInputAReadIsEmptyWithoutErrorAndNothingWaits) {
+  for (std::vector<std::string> input :
+       {std::vector<std::string>{}, {"\r\n\r\n"}, {"   "}, {"\x1b"}, {"12\x7f\x7f"}}) {
+    type(input);
+    EXPECT_EQ(token(), "");
+    EXPECT_EQ(token(), "");
+    reader().read_line_end();
+    EXPECT_EQ(reader().pending_io_error(), 0);
+    EXPECT_LE(host().reads_at_end, 1) << "the end is met once, then remembered";
+  }
+}
+
+TEST_F(ConsoleTest, ALastLineWithoutItsLineEndIsStillRead) {
+  type({"12\n34"});
+  EXPECT_EQ(token(), "12");
+  reader().read_line_end();
+  EXPECT_EQ(token(), "34");
+  reader().read_line_end();
+  EXPECT_EQ(token(), "");
+  EXPECT_EQ(host().shown, "12\r\n34\r\n");  // echoed as if Enter had ended it
+}
+
+TEST_F(ConsoleTest, ReadLineEndWaitsForALineAndDiscardsIt) {
+  type({"typed ahead\r", "5\r"});
+  reader().read_line_end();  // the final wait: the typed line is echoed and discarded
+  EXPECT_EQ(host().shown, "typed ahead\r\n");
+  EXPECT_EQ(token(), "5");
+}
+
+TEST_F(ConsoleTest, ReadLineEndAfterAReadTakesOnlyTheRestOfItsLine) {
+  type({"1 2 3\r4\r"});
+  EXPECT_EQ(token(), "1");
+  reader().read_line_end();
+  EXPECT_EQ(reader().unread(), "");
+  EXPECT_EQ(token(), "4");
+}
+
+TEST_F(ConsoleTest, WhileAnErrorIsPendingReadsTakeNothingAndOutputShowsNothing) {
+  type({"5 6\r7\r"});
+  write_str("before");
+  reader().set_pending_io_error(106);
+  EXPECT_EQ(token(), "");
+  reader().read_line_end();
+  EXPECT_EQ(host().reads, 0) << "no key was read";
+  write_str("hidden", 10);
+  write_char('x', 3);
+  write_line();
+  detail::active_console().flush();
+  EXPECT_EQ(host().shown, "before");
+  reader().set_pending_io_error(0);
+  EXPECT_EQ(token(), "5");
+}
+
+TEST_F(ConsoleTest, IoCheckRaisesThePendingErrorOnceAndOtherwiseNothing) {
+  EXPECT_EQ(testing_support::error_of([] { io_check(); }), 0);
+  reader().set_pending_io_error(106);
+  EXPECT_EQ(testing_support::error_of([] { io_check(); }), 106);
+  EXPECT_EQ(reader().pending_io_error(), 0);
+}
+
+// The empty asm behind each call keeps it from becoming a jump, which would make the place that
+// of the caller's caller.
+[[gnu::noinline]] void one() {
+  io_check();
+  asm volatile("");
+}
+[[gnu::noinline]] void other() {
+  write_str("");
+  io_check();
+  asm volatile("");
+}
+
+TEST_F(ConsoleTest, IoCheckNamesThePlaceOfItsCall) {
+  auto place_of_check = [this](void (*statement)()) {
+    reader().set_pending_io_error(106);
+    testing_support::observe_run_errors guard;
+    try {
+      statement();
+    } catch (const testing_support::run_error_raised& e) {
+      return e.place;
+    }
+    return error_place{0};
+  };
+  error_place first = place_of_check(one);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(place_of_check(one), first);
+  EXPECT_NE(place_of_check(other), first);
+}
+
+TEST_F(ConsoleTest, OutputIsShownAtEveryLineEndAndWhenever128CharactersWait) {
+  write_str(std::string(127, 'a'));
+  EXPECT_EQ(host().shown, "");
+  write_char('b');
+  ASSERT_EQ(host().batches.size(), 1u);
+  EXPECT_EQ(host().batches[0], std::string(127, 'a') + "b");
+  write_str("K=", 5);
+  EXPECT_EQ(host().batches.size(), 1u);
+  write_line();
+  ASSERT_EQ(host().batches.size(), 2u);
+  EXPECT_EQ(host().batches[1], "   K=\r\n");
+}
+
+TEST_F(ConsoleTest, OutputIsConvertedToTheTerminalSetAndWidthsCountCharacters) {
+  write_str("введите A0"_cp866, 12);
+  write_line();
+  EXPECT_EQ(host().shown, "  введите A0\r\n");
+}
+
+TEST_F(ConsoleTest, APromptWithoutLineEndIsShownBeforeTheKeysAreRead) {
+  type({"3\r"});
+  write_str("N=");
+  EXPECT_EQ(token(), "3");
+  EXPECT_EQ(host().shown, "N=3\r\n");
+}
+
+TEST_F(ConsoleTest, EchoOfEditingKeysReachesTheScreenInTheTerminalSet) {
+  type(
+      {"д\x7f"
+       "5\x1b[A\r"});
+  EXPECT_EQ(token(), "5");
+  EXPECT_EQ(host().shown, "д\b \b5\r\n");
+}
+
+TEST_F(ConsoleTest, AnEscWaitingForItsSequenceWaitsBrieflyThenErases) {
+  type({"12\x1b", "", "3\r"});
+  EXPECT_EQ(token(), "3");
+  EXPECT_EQ(host().shown, "12\b \b\b \b3\r\n");
+}
+
+TEST_F(ConsoleTest, PastedLinesAreKeptForTheFollowingReads) {
+  type({"1\r2\r3\r"});
+  std::vector<std::string> got;
+  for (int i = 0; i < 3; ++i) {
+    got.push_back(token());
+    reader().read_line_end();
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(host().reads, 1);
+}
+
+// Ctrl-Z cannot be typed into a line (the editor ignores it), but a line that holds one stops
+// both the skipping of separators and read_line_end, and stays unread.
+class scripted_lines final : public line_source {
+ public:
+  explicit scripted_lines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  std::string_view next_line() override {
+    if (next_ == lines_.size()) return {};
+    return lines_[next_++];
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+};
+
+TEST(LineReader, CtrlZStopsSkippingAndReadLineEndAndStaysUnread) {
+  scripted_lines lines(
+      {"  \x1a"
+       "5\r\n"});
+  line_reader r(lines);
+  EXPECT_EQ(r.read_token(32), "");
+  EXPECT_EQ(r.unread(),
+            "\x1a"
+            "5\r\n");
+  r.read_line_end();
+  EXPECT_EQ(r.unread(),
+            "\x1a"
+            "5\r\n");
+  EXPECT_EQ(r.pending_io_error(), 0);
+}
+
+TEST(LineReader, ATokenEndsAtCtrlZ) {
+  scripted_lines lines(
+      {"12\x1a"
+       "3\r\n"});
+  line_reader r(lines);
+  EXPECT_EQ(r.read_token(32), "12");
+  r.read_line_end();
+  EXPECT_EQ(r.unread(),
+            "\x1a"
+            "3\r\n");
+}
+
+TEST(LineReader, ReadLineEndTakesTheLfBehindTheCrOnly) {
+  scripted_lines lines({"1\r\r\n", "2\r\n"});
+  line_reader r(lines);
+  EXPECT_EQ(r.read_token(32), "1");
+  r.read_line_end();
+  EXPECT_EQ(r.unread(), "\r\n");
+}
+
+using ConsoleDeathTest = ConsoleTest;
+
+TEST_F(ConsoleDeathTest, TheInterruptKeyWhileWaitingShowsCtrlCAndEndsWith255) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        host().mirror_to_stderr = true;
+        host().break_at_read = true;
+        write_str("N=");
+        (void)token();
+      },
+      ::testing::ExitedWithCode(255), "^N=\\^C\r\n$");
+}
+
+TEST_F(ConsoleDeathTest, TheInterruptKeyIsActedOnAfterTheNextOutput) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        host().mirror_to_stderr = true;
+        host().break_after_output = true;  // pressed while computing
+        write_str("Y=1");
+        write_line();
+        write_str("never shown");
+        write_line();
+      },
+      ::testing::ExitedWithCode(255), "^Y=1\r\n\\^C\r\n$");
+}
+
+}  // namespace
