@@ -2,6 +2,7 @@
 
 import os
 import re
+import signal
 import subprocess
 
 RUN_TIMEOUT = 30  # seconds; generous for sanitizer builds, and no run may hang the suite
@@ -70,6 +71,9 @@ class Pty:
         def controlling():
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            # As a user's shell starts it: a background job of a script (ctest run with "&")
+            # inherits SIGINT ignored, and the program rightly keeps an ignored SIGINT ignored.
+            signal.signal(signal.SIGINT, signal.SIG_DFL)
 
         self.process = subprocess.Popen([program(name)], stdin=self.slave, stdout=self.slave,
                                         stderr=self.slave, env=ENV, preexec_fn=controlling)
@@ -119,11 +123,21 @@ class Pty:
         deadline = time.monotonic() + timeout
         while self.process.poll() is None:
             if time.monotonic() > deadline:
-                raise AssertionError(f"did not end; screen ends {self.screen()[-300:]!r}")
+                raise AssertionError(f"did not end ({self.signal_state()}); "
+                                     f"screen ends {self.screen()[-300:]!r}")
             self.read_some(0.05)
         while self.read_some(0.1):
             pass
         return self.process.returncode
+
+    def signal_state(self):
+        """The program's blocked and ignored signals, to tell a lost interrupt from an ignored
+        one."""
+        try:
+            with open(f"/proc/{self.process.pid}/status") as f:
+                return " ".join(line.strip() for line in f if line.startswith(("SigBlk", "SigIgn")))
+        except OSError:
+            return "no status"
 
     def __enter__(self):
         return self

@@ -78,11 +78,17 @@ class InterruptDuringOutput(unittest.TestCase):
                         t.process.send_signal(signal.SIGINT)
                     self.assertEqual(t.finish(), 255)
                     screen = t.screen()
-                    self.assertTrue(screen.endswith(b"\r\n^C\r\n"), screen[-200:])
-                    last = screen[:-len(b"^C\r\n")].rsplit(b"\r\n", 2)[-2]
-                    self.assertRegex(last, rb"^Y\( *\d\.\d{3}\)= *-?\d+\.\d{5}$")
+                    self.assertTrue(screen.endswith(b"^C\r\n"), screen[-200:])
                     self.assertNotIn(b"Runtime error", screen)
                     self.assertEqual(t.attributes(), t.original)
+                    if how == "signal":
+                        # The notice is acted on after a batch, and a batch ends with a line:
+                        # "^C" stands at the start of its own line, behind a whole result line.
+                        # (The key itself makes the terminal drop the output not yet shown.)
+                        before = screen[:-len(b"^C\r\n")]
+                        self.assertTrue(before.endswith(b"\r\n"), before[-200:])
+                        last = before[:-2].rsplit(b"\r\n", 1)[-1]
+                        self.assertRegex(last, rb"^Y\( *\d\.\d{3}\)= *-?\d+\.\d{5}$")
 
 
 if __name__ == "__main__":
