@@ -210,6 +210,10 @@ constexpr std::uint64_t word_of(bool negative, unsigned exponent,
 // Addition in the 48-bit working form: the 40 significant bits with the leading 1 at bit 47 and
 // 8 further bits below them. Alignment drops what leaves the field; those bits take no part in
 // the rounding, which adds half a unit of the 40th bit (128) and keeps bits 8..46.
+//
+// Only unlike signs with exponents at most one apart can cancel more than one leading bit; every
+// other sum or difference lies in [2^46, 2^49) and moves by at most one place, without a count of
+// leading zeros. That rare case takes a branch of its own.
 constexpr arith_result try_add(real48 x, real48 y) noexcept {
   const std::uint64_t wx = x.word(), wy = y.word();
   const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
@@ -217,41 +221,48 @@ constexpr arith_result try_add(real48 x, real48 y) noexcept {
   if (ex == 0) return {real48::from_word(wy)};
 
   // A has the smaller exponent, B the other; on equal exponents A is x.
-  const std::uint64_t swap = std::uint64_t{0} - std::uint64_t{ex > ey};
-  const std::uint64_t wa = wx ^ ((wx ^ wy) & swap), wb = wa ^ wx ^ wy;
-  const unsigned eb = detail::exponent_of(wb);
-  const unsigned d = eb - detail::exponent_of(wa);
+  const bool swap = ex > ey;
+  const std::uint64_t mx = detail::working_significand(wx), my = detail::working_significand(wy);
+  const std::uint64_t wb = swap ? wx : wy;
+  const unsigned d = swap ? ex - ey : ey - ex;
   if (d > 40) return {real48::from_word(wb)};
+  const std::uint64_t ma = (swap ? my : mx) >> d;
+  const std::uint64_t mb = swap ? mx : my;
+  const unsigned eb = swap ? ex : ey;
+  const bool like = ((wx ^ wy) >> 47) == 0;
 
-  const std::uint64_t ma = detail::working_significand(wa) >> d;
-  const std::uint64_t mb = detail::working_significand(wb);
-  const bool sa = (wa >> 47) != 0, sb = (wb >> 47) != 0;
-  // Unlike signs subtract the smaller magnitude from the larger, whose sign the result takes;
-  // equal magnitudes cancel to zero below.
-  // Masks rather than conditions: both magnitudes are below 2^48, so the sign of ma - mb tells
-  // which is larger.
-  const auto t = static_cast<std::int64_t>(ma - mb);
-  const auto larger_b = static_cast<std::uint64_t>(t >> 63);  // all ones when mb > ma
-  const std::uint64_t difference = (static_cast<std::uint64_t>(t) ^ larger_b) - larger_b;
-  const std::uint64_t like = std::uint64_t{0} - std::uint64_t{sa == sb};
-  std::uint64_t m = ((ma + mb) & like) | (difference & ~like);
-  const bool negative = t > 0 ? sa : sb;
-  if (m == 0) return {detail::zero};
-
-  // Normalise so that the leading 1 is at bit 47: a sum of 49 bits moves right by one and drops
-  // its lowest bit, a difference moves left. An exponent reaching 0 is an underflow to zero.
-  const int lz = std::countl_zero(m);
-  int e = static_cast<int>(eb) + 16 - lz;
-  m = (m << lz) >> 16;
-  const bool underflow = e <= 0;
+  std::uint64_t m;
+  int e;
+  std::uint64_t sign;
+  if (like || d >= 2) [[likely]] {
+    // A sum lies in [2^47, 2^49); with d >= 2, mb >= 2^47 > 2 * ma, so mb - ma lies in
+    // [2^46, 2^48). k is the place of the leading 1 less 46: the result moves by k - 1, and a
+    // move to the right drops the lowest bit.
+    m = like ? ma + mb : mb - ma;
+    const unsigned k = unsigned{(m >> 47) != 0} + static_cast<unsigned>(m >> 48);
+    m = (m << 1) >> k;
+    e = static_cast<int>(eb + k) - 1;  // at least 2: no underflow here
+    sign = wb & detail::sign_field;
+  } else {
+    // Unlike signs subtract the smaller magnitude from the larger, whose sign the result takes;
+    // equal magnitudes cancel to zero.
+    const auto t = static_cast<std::int64_t>(ma - mb);
+    if (t == 0) return {detail::zero};
+    const std::uint64_t wa = swap ? wy : wx;
+    sign = (t > 0 ? wa : wb) & detail::sign_field;
+    m = static_cast<std::uint64_t>(t > 0 ? t : -t);  // below 2^48
+    // Each place moved left lowers the exponent; reaching 0 is an underflow to zero.
+    const int lz = std::countl_zero(m) - 16;
+    e = static_cast<int>(eb) - lz;
+    if (e <= 0) return {detail::zero};
+    m <<= lz;
+  }
+  // Rounding. A carry into a 49th bit leaves 2^48, whose bits 8..46 are zero as the fraction of
+  // the halved magnitude is: only the exponent needs it.
   m += 128;
-  const auto carry = static_cast<unsigned>(m >> 48);  // rounding carried into a 49th bit
-  m >>= carry;
-  e += static_cast<int>(carry);
-  if (underflow) return {detail::zero};
+  e += static_cast<int>(m >> 48);
   if (e > 255) return {detail::zero, detail::overflow};
-  return {real48::from_word((m & detail::fraction_field) | static_cast<unsigned>(e) |
-                            (std::uint64_t{negative} << 47))};
+  return {real48::from_word((m & detail::fraction_field) | static_cast<unsigned>(e) | sign)};
 }
 
 constexpr arith_result try_sub(real48 x, real48 y) noexcept {
