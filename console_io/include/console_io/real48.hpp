@@ -270,26 +270,29 @@ constexpr arith_result try_sub(real48 x, real48 y) noexcept {
 }
 
 // The exact product of the two 40-bit significands (below 2^80) rounded to 40 bits, halfway
-// cases away from zero.
+// cases away from zero. With halves going away from zero the rounding needs no bit below the
+// one that decides it, so the high word of one 64 x 64 multiplication is enough.
 constexpr arith_result try_mul(real48 x, real48 y) noexcept {
   const std::uint64_t wx = x.word(), wy = y.word();
   const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
   if (ex == 0 || ey == 0) return {detail::zero};
   __extension__ using u128 = unsigned __int128;
-  const u128 p = static_cast<u128>(detail::significand_of(wx)) * detail::significand_of(wy);
-  // The top 64 bits of the product hold every bit the rounding looks at: it drops 39 bits, or
-  // 40 when the significands' product is 2 or more (bit 79 set), 23 or 24 of these.
-  const auto h = static_cast<std::uint64_t>(p >> 16);
-  const auto top = static_cast<unsigned>(h >> 63);
-  const unsigned drop = 23 + top;
-  // h is below 2^64 - 2^25, so adding the half cannot wrap.
-  std::uint64_t q = (h + (std::uint64_t{1} << (drop - 1))) >> drop;
-  const auto carry = static_cast<unsigned>(q >> 40);  // rounding carried into a new leading bit
-  q >>= carry;
-  const int e = static_cast<int>(ex + ey + top + carry) - 129;
+  // The significands scaled by 2^24 and 2^2: the high word is the product shifted right by 38,
+  // in [2^40, 2^42); bit 41 is set when the significands' product is 2 or more.
+  const std::uint64_t a = detail::working_significand(wx) << 16;
+  const std::uint64_t b = detail::working_significand(wy) >> 6;
+  const auto h = static_cast<std::uint64_t>((static_cast<u128>(a) * b) >> 64);
+  const auto top = static_cast<unsigned>(h >> 41);
+  // Leading 1 at bit 41 in both cases; a doubled h has a zero at bit 0, so adding 2 and dropping
+  // two bits rounds at the right place either way.
+  const std::uint64_t q = ((top != 0 ? h : h << 1) + 2) >> 2;
+  // A rounding carry gives 2^40, whose fraction bits are zero as they should be: only the
+  // exponent takes it.
+  const int e = static_cast<int>(ex + ey + top + static_cast<unsigned>(q >> 40)) - 129;
   if (e <= 0) return {detail::zero};
   if (e > 255) return {detail::zero, detail::overflow};
-  return {real48::from_word(detail::word_of(((wx ^ wy) >> 47) != 0, static_cast<unsigned>(e), q))};
+  return {real48::from_word(((q << 8) & detail::fraction_field) | static_cast<unsigned>(e) |
+                            ((wx ^ wy) & detail::sign_field))};
 }
 
 namespace detail {
