@@ -205,6 +205,20 @@ constexpr std::uint64_t word_of(bool negative, unsigned exponent,
   return exponent | ((significand << 8) & fraction_field) | (std::uint64_t{negative} << 47);
 }
 
+// What the kernels give back: the six bytes of the result as a word (see word()), or an error
+// number and a zero word. Chains of operations inside the library keep their values as words,
+// so that nothing is taken apart and put together again between one operation and the next.
+struct word_result {
+  std::uint64_t word = 0;
+  int error = 0;
+};
+constexpr arith_result result_of(word_result r) noexcept {
+  return {real48::from_word(r.word), r.error};
+}
+// The negation of a value held as a word; zero stays zero.
+constexpr std::uint64_t negated_word(std::uint64_t w) noexcept {
+  return w ^ (std::uint64_t{(w & 0xFF) != 0} << 47);
+}
 }  // namespace detail
 
 // Addition in the 48-bit working form: the 40 significant bits with the leading 1 at bit 47 and
@@ -214,18 +228,18 @@ constexpr std::uint64_t word_of(bool negative, unsigned exponent,
 // Only unlike signs with exponents at most one apart can cancel more than one leading bit; every
 // other sum or difference lies in [2^46, 2^49) and moves by at most one place, without a count of
 // leading zeros. That rare case takes a branch of its own.
-constexpr arith_result try_add(real48 x, real48 y) noexcept {
-  const std::uint64_t wx = x.word(), wy = y.word();
+namespace detail {
+constexpr word_result add_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
-  if (ey == 0) return {real48::from_word(ex == 0 ? 0 : wx)};  // a zero is given back as zeros
-  if (ex == 0) return {real48::from_word(wy)};
+  if (ey == 0) return {ex == 0 ? 0 : wx};  // a zero is given back as zeros
+  if (ex == 0) return {wy};
 
   // A has the smaller exponent, B the other; on equal exponents A is x.
   const bool swap = ex > ey;
   const std::uint64_t mx = detail::working_significand(wx), my = detail::working_significand(wy);
   const std::uint64_t wb = swap ? wx : wy;
   const unsigned d = swap ? ex - ey : ey - ex;
-  if (d > 40) return {real48::from_word(wb)};
+  if (d > 40) return {wb};
   const std::uint64_t ma = (swap ? my : mx) >> d;
   const std::uint64_t mb = swap ? mx : my;
   const unsigned eb = swap ? ex : ey;
@@ -247,35 +261,40 @@ constexpr arith_result try_add(real48 x, real48 y) noexcept {
     // Unlike signs subtract the smaller magnitude from the larger, whose sign the result takes;
     // equal magnitudes cancel to zero.
     const auto t = static_cast<std::int64_t>(ma - mb);
-    if (t == 0) return {detail::zero};
+    if (t == 0) return {0};
     const std::uint64_t wa = swap ? wy : wx;
     sign = (t > 0 ? wa : wb) & detail::sign_field;
     m = static_cast<std::uint64_t>(t > 0 ? t : -t);  // below 2^48
     // Each place moved left lowers the exponent; reaching 0 is an underflow to zero.
     const int lz = std::countl_zero(m) - 16;
     e = static_cast<int>(eb) - lz;
-    if (e <= 0) return {detail::zero};
+    if (e <= 0) return {0};
     m <<= lz;
   }
   // Rounding. A carry into a 49th bit leaves 2^48, whose bits 8..46 are zero as the fraction of
   // the halved magnitude is: only the exponent needs it.
   m += 128;
   e += static_cast<int>(m >> 48);
-  if (e > 255) return {detail::zero, detail::overflow};
-  return {real48::from_word((m & detail::fraction_field) | static_cast<unsigned>(e) | sign)};
+  if (e > 255) return {0, detail::overflow};
+  return {(m & detail::fraction_field) | static_cast<unsigned>(e) | sign};
+}
+}  // namespace detail
+
+constexpr arith_result try_add(real48 x, real48 y) noexcept {
+  return detail::result_of(detail::add_words(x.word(), y.word()));
 }
 
 constexpr arith_result try_sub(real48 x, real48 y) noexcept {
-  return try_add(x, -y);
+  return detail::result_of(detail::add_words(x.word(), detail::negated_word(y.word())));
 }
 
 // The exact product of the two 40-bit significands (below 2^80) rounded to 40 bits, halfway
 // cases away from zero. With halves going away from zero the rounding needs no bit below the
 // one that decides it, so the high word of one 64 x 64 multiplication is enough.
-constexpr arith_result try_mul(real48 x, real48 y) noexcept {
-  const std::uint64_t wx = x.word(), wy = y.word();
+namespace detail {
+constexpr word_result mul_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
-  if (ex == 0 || ey == 0) return {detail::zero};
+  if (ex == 0 || ey == 0) return {0};
   __extension__ using u128 = unsigned __int128;
   // The significands scaled by 2^24 and 2^2: the high word is the product shifted right by 38,
   // in [2^40, 2^42); bit 41 is set when the significands' product is 2 or more.
@@ -289,10 +308,15 @@ constexpr arith_result try_mul(real48 x, real48 y) noexcept {
   // A rounding carry gives 2^40, whose fraction bits are zero as they should be: only the
   // exponent takes it.
   const int e = static_cast<int>(ex + ey + top + static_cast<unsigned>(q >> 40)) - 129;
-  if (e <= 0) return {detail::zero};
-  if (e > 255) return {detail::zero, detail::overflow};
-  return {real48::from_word(((q << 8) & detail::fraction_field) | static_cast<unsigned>(e) |
-                            ((wx ^ wy) & detail::sign_field))};
+  if (e <= 0) return {0};
+  if (e > 255) return {0, detail::overflow};
+  return {((q << 8) & detail::fraction_field) | static_cast<unsigned>(e) |
+          ((wx ^ wy) & detail::sign_field)};
+}
+}  // namespace detail
+
+constexpr arith_result try_mul(real48 x, real48 y) noexcept {
+  return detail::result_of(detail::mul_words(x.word(), y.word()));
 }
 
 namespace detail {
@@ -317,11 +341,11 @@ constexpr std::uint64_t scaled_quotient(std::uint64_t n, std::uint64_t d, unsign
 
 // The exact quotient of the significands rounded to 40 bits, halfway cases away from zero: a
 // quotient of 41 bits is formed by truncation, and its last bit, one or zero, decides.
-constexpr arith_result try_div(real48 x, real48 y) noexcept {
-  const std::uint64_t wx = x.word(), wy = y.word();
+namespace detail {
+constexpr word_result div_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
-  if (ey == 0) return {detail::zero, 200};
-  if (ex == 0) return {detail::zero};
+  if (ey == 0) return {0, 200};
+  if (ex == 0) return {0};
   const std::uint64_t sx = detail::significand_of(wx), sy = detail::significand_of(wy);
   // sx/sy in [1, 2): a quotient of 41 bits is sx * 2^40 / sy; below 1 it takes one place more.
   const unsigned below_one = sx < sy;
@@ -330,9 +354,14 @@ constexpr arith_result try_div(real48 x, real48 y) noexcept {
   const auto carry = static_cast<unsigned>(q >> 40);
   q >>= carry;
   const int e = static_cast<int>(ex + carry + 129) - static_cast<int>(ey + below_one);
-  if (e <= 0) return {detail::zero};
-  if (e > 255) return {detail::zero, detail::overflow};
-  return {real48::from_word(detail::word_of(((wx ^ wy) >> 47) != 0, static_cast<unsigned>(e), q))};
+  if (e <= 0) return {0};
+  if (e > 255) return {0, detail::overflow};
+  return {detail::word_of(((wx ^ wy) >> 47) != 0, static_cast<unsigned>(e), q)};
+}
+}  // namespace detail
+
+constexpr arith_result try_div(real48 x, real48 y) noexcept {
+  return detail::result_of(detail::div_words(x.word(), y.word()));
 }
 
 // The 32-bit integer nearest to x, halves away from zero; 207 outside -2^31..2^31-1.
