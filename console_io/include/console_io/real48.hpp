@@ -351,8 +351,8 @@ constexpr word_result div_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   const unsigned below_one = sx < sy;
   std::uint64_t q = detail::scaled_quotient(sx, sy, 40 + below_one);
   q = (q + 1) >> 1;
+  // A rounding carry gives 2^40, whose fraction bits are zero: only the exponent takes it.
   const auto carry = static_cast<unsigned>(q >> 40);
-  q >>= carry;
   const int e = static_cast<int>(ex + carry + 129) - static_cast<int>(ey + below_one);
   if (e <= 0) return {0};
   if (e > 255) return {0, detail::overflow};
