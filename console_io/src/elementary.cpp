@@ -67,18 +67,35 @@ constexpr arctan_range range_2 = {
 // Below 2^-21 (exponent byte 108) the sine series would add nothing: sin(t) is t.
 constexpr unsigned series_threshold = 108;
 
-// The operations that cannot fail on the arguments they get here.
-CONSOLE_IO_INLINE real48 add(real48 x, real48 y) noexcept {
-  return try_add(x, y).value;
+// The operations that cannot fail on the arguments they get here. The chains hold their values
+// as words (the six bytes, see real48::word()): each result goes on to the next operation as it
+// is. Every step is still the rounded real48 operation it stands for.
+using word = std::uint64_t;
+
+CONSOLE_IO_INLINE word add(word x, word y) noexcept {
+  return detail::add_words(x, y).word;
 }
-CONSOLE_IO_INLINE real48 sub(real48 x, real48 y) noexcept {
-  return try_sub(x, y).value;
+CONSOLE_IO_INLINE word sub(word x, word y) noexcept {
+  return detail::add_words(x, detail::negated_word(y)).word;
 }
-CONSOLE_IO_INLINE real48 mul(real48 x, real48 y) noexcept {
-  return try_mul(x, y).value;
+CONSOLE_IO_INLINE word mul(word x, word y) noexcept {
+  return detail::mul_words(x, y).word;
 }
-CONSOLE_IO_INLINE real48 div(real48 x, real48 y) noexcept {
-  return try_div(x, y).value;
+CONSOLE_IO_INLINE word div(word x, word y) noexcept {
+  return detail::div_words(x, y).word;
+}
+CONSOLE_IO_INLINE word neg(word x) noexcept {
+  return detail::negated_word(x);
+}
+// The numeric order of values held as words.
+CONSOLE_IO_INLINE std::int64_t key(word x) noexcept {
+  return detail::order_key(real48::from_word(x));
+}
+CONSOLE_IO_INLINE bool negative(word x) noexcept {
+  return (x & 0xFF) != 0 && (x >> 47) != 0;
+}
+constexpr unsigned exponent(word x) noexcept {
+  return static_cast<unsigned>(x & 0xFF);
 }
 
 // The series of a fixed table, unrolled. Its argument is at most pi/2 in magnitude, so no step
@@ -88,24 +105,29 @@ CONSOLE_IO_INLINE real48 div(real48 x, real48 y) noexcept {
 //   3. for each further coefficient: p = p + C[i], then p = p * z
 //   4. p = p + one; the result is p * t
 template <std::size_t N>
-CONSOLE_IO_INLINE real48 fixed_series(real48 t, const std::array<real48, N>& c) noexcept {
-  real48 z = mul(t, t);                                          // 1
-  real48 p = mul(c[0], z);                                       // 2
-  for (std::size_t i = 1; i < N; ++i) p = mul(add(p, c[i]), z);  // 3
-  return mul(add(p, one), t);                                    // 4
+CONSOLE_IO_INLINE word fixed_series(word t, const std::array<real48, N>& c) noexcept {
+  word z = mul(t, t);                                                   // 1
+  word p = mul(c[0].word(), z);                                         // 2
+  for (std::size_t i = 1; i < N; ++i) p = mul(add(p, c[i].word()), z);  // 3
+  return mul(add(p, one.word()), t);                                    // 4
 }
 
 // x with its sign bit set; a zero stays zero.
-constexpr real48 with_sign_set(real48 x) noexcept {
-  if (x.is_zero()) return x;
-  return real48::from_word(x.word() | (std::uint64_t{1} << 47));
+constexpr word with_sign_set(word x) noexcept {
+  if (exponent(x) == 0) return x;
+  return x | (std::uint64_t{1} << 47);
 }
 
 // x with its exponent byte decreased by 1: halving, exact and without rounding. x is positive and
 // far above the smallest value wherever it is used.
-constexpr real48 halved(real48 x) noexcept {
-  if (x.exponent() <= 1) return real48{};
-  return real48::from_word(x.word() - 1);
+constexpr word halved(word x) noexcept {
+  if (exponent(x) <= 1) return 0;
+  return x - 1;
+}
+
+// The fractional part with the sign of y; see frac().
+CONSOLE_IO_INLINE word frac_of(word y) noexcept {
+  return sub(y, int_part(real48::from_word(y)).word());
 }
 
 }  // namespace
@@ -128,7 +150,7 @@ real48 series(real48 t, std::span<const real48> c) {
 // The fractional part with the sign of y; int_part and the subtraction are both exact here, the
 // subtraction only normalising.
 real48 frac(real48 y) noexcept {
-  return sub(y, int_part(y));
+  return real48::from_word(frac_of(y.word()));
 }
 
 namespace detail {
@@ -144,17 +166,18 @@ namespace detail {
 real48 sqrt_of_positive(real48 x) noexcept {
   auto e_shifted = static_cast<std::int8_t>(static_cast<std::uint8_t>(x.exponent() + 128));
   int g_e = ((e_shifted >> 1) + 128) & 0xFF;  // 1: >> on a negative value floors (C++20)
-  real48 g = real48::from_fields(false, static_cast<unsigned>(g_e), x.fraction());
+  word g = real48::from_fields(false, static_cast<unsigned>(g_e), x.fraction()).word();
+  const word xw = x.word();
   // 2: g_e is at least 64 for every non-zero x, so the limit is never below 44, and the unsigned
   // exponent byte of d compares against it as a plain integer.
   const int limit = g_e - 20;
-  real48 d;
+  word d;
   do {
-    real48 n = halved(add(div(x, g), g));  // 3
+    word n = halved(add(div(xw, g), g));  // 3
     d = sub(n, g);
     g = n;
-  } while (static_cast<int>(d.exponent()) >= limit);  // 4
-  return g;
+  } while (static_cast<int>(exponent(d)) >= limit);  // 4
+  return real48::from_word(g);
 }
 
 }  // namespace detail
@@ -168,22 +191,22 @@ real48 sqrt_of_positive(real48 x) noexcept {
 // 7. the sign of step 4.
 real48 sin(real48 x) noexcept {
   if (x.exponent() < series_threshold) return x;  // 1
-  real48 t = x;
-  if (abs(x) >= two_pi) t = mul(frac(div(x, two_pi)), two_pi);  // 2
-  if (t.is_negative()) t = add(t, two_pi);                      // 3
+  word t = x.word();
+  if (abs(x) >= two_pi) t = mul(frac_of(div(t, two_pi.word())), two_pi.word());  // 2
+  if (negative(t)) t = add(t, two_pi.word());                                    // 3
   bool negate = false;
-  if (t >= pi) {  // 4
+  if (key(t) >= key(pi.word())) {  // 4
     negate = true;
-    t = sub(t, pi);
+    t = sub(t, pi.word());
   }
-  if (t >= half_pi) t = add(pi, -t);                             // 5
-  if (t.exponent() >= series_threshold) t = fixed_series(t, S);  // 6
-  return negate ? -t : t;                                        // 7
+  if (key(t) >= key(half_pi.word())) t = add(pi.word(), neg(t));  // 5
+  if (exponent(t) >= series_threshold) t = fixed_series(t, S);    // 6
+  return real48::from_word(negate ? neg(t) : t);                  // 7
 }
 
 // cos(x) = sin(pi/2 - x), formed as -(x + (-pi/2)) and taken through all of sin.
 real48 cos(real48 x) noexcept {
-  return sin(-add(x, -half_pi));
+  return sin(-real48::from_word(add(x.word(), neg(half_pi.word()))));
 }
 
 // 1. arctan(0) = 0.
@@ -194,20 +217,23 @@ real48 cos(real48 x) noexcept {
 // 6. the sign of x, by setting the sign bit.
 real48 arctan(real48 x) noexcept {
   if (x.is_zero()) return x;  // 1
-  real48 t = abs(x);          // 2
-  const bool reciprocal = t >= one;
-  if (reciprocal) t = div(one, t);
-  real48 r;
-  if (t < small_limit) {  // 3
+  word t = abs(x).word();     // 2
+  const bool reciprocal = key(t) >= key(one.word());
+  if (reciprocal) t = div(one.word(), t);
+  word r;
+  if (key(t) < key(small_limit.word())) {  // 3
     r = fixed_series(t, A);
   } else {  // 4
-    const arctan_range& range = t < limit_0 ? range_0 : t < limit_1 ? range_1 : range_2;
-    real48 u = div(sub(t, range.centre), add(mul(t, range.centre), one));
-    r = add(fixed_series(u, A), range.angle);
+    const arctan_range& range = key(t) < key(limit_0.word())   ? range_0
+                                : key(t) < key(limit_1.word()) ? range_1
+                                                               : range_2;
+    const word c = range.centre.word();
+    word u = div(sub(t, c), add(mul(t, c), one.word()));
+    r = add(fixed_series(u, A), range.angle.word());
   }
-  if (reciprocal) r = sub(half_pi, r);     // 5
-  if (x.sign_bit()) r = with_sign_set(r);  // 6
-  return r;
+  if (reciprocal) r = sub(half_pi.word(), r);  // 5
+  if (x.sign_bit()) r = with_sign_set(r);      // 6
+  return real48::from_word(r);
 }
 
 }  // namespace console_io

@@ -205,80 +205,118 @@ constexpr std::uint64_t word_of(bool negative, unsigned exponent,
   return exponent | ((significand << 8) & fraction_field) | (std::uint64_t{negative} << 47);
 }
 
+// What the kernels give back: the six bytes of the result as a word (see word()), or an error
+// number and a zero word. Chains of operations inside the library keep their values as words,
+// so that nothing is taken apart and put together again between one operation and the next.
+struct word_result {
+  std::uint64_t word = 0;
+  int error = 0;
+};
+constexpr arith_result result_of(word_result r) noexcept {
+  return {real48::from_word(r.word), r.error};
+}
+// The negation of a value held as a word; zero stays zero.
+constexpr std::uint64_t negated_word(std::uint64_t w) noexcept {
+  return w ^ (std::uint64_t{(w & 0xFF) != 0} << 47);
+}
 }  // namespace detail
 
 // Addition in the 48-bit working form: the 40 significant bits with the leading 1 at bit 47 and
 // 8 further bits below them. Alignment drops what leaves the field; those bits take no part in
 // the rounding, which adds half a unit of the 40th bit (128) and keeps bits 8..46.
-constexpr arith_result try_add(real48 x, real48 y) noexcept {
-  const std::uint64_t wx = x.word(), wy = y.word();
+//
+// Only unlike signs with exponents at most one apart can cancel more than one leading bit; every
+// other sum or difference lies in [2^46, 2^49) and moves by at most one place, without a count of
+// leading zeros. That rare case takes a branch of its own.
+namespace detail {
+constexpr word_result add_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
-  if (ey == 0) return {real48::from_word(ex == 0 ? 0 : wx)};  // a zero is given back as zeros
-  if (ex == 0) return {real48::from_word(wy)};
+  if (ey == 0) return {ex == 0 ? 0 : wx};  // a zero is given back as zeros
+  if (ex == 0) return {wy};
 
   // A has the smaller exponent, B the other; on equal exponents A is x.
-  const std::uint64_t swap = std::uint64_t{0} - std::uint64_t{ex > ey};
-  const std::uint64_t wa = wx ^ ((wx ^ wy) & swap), wb = wa ^ wx ^ wy;
-  const unsigned eb = detail::exponent_of(wb);
-  const unsigned d = eb - detail::exponent_of(wa);
-  if (d > 40) return {real48::from_word(wb)};
+  const bool swap = ex > ey;
+  const std::uint64_t mx = detail::working_significand(wx), my = detail::working_significand(wy);
+  const std::uint64_t wb = swap ? wx : wy;
+  const unsigned d = swap ? ex - ey : ey - ex;
+  if (d > 40) return {wb};
+  const std::uint64_t ma = (swap ? my : mx) >> d;
+  const std::uint64_t mb = swap ? mx : my;
+  const unsigned eb = swap ? ex : ey;
+  const bool like = ((wx ^ wy) >> 47) == 0;
 
-  const std::uint64_t ma = detail::working_significand(wa) >> d;
-  const std::uint64_t mb = detail::working_significand(wb);
-  const bool sa = (wa >> 47) != 0, sb = (wb >> 47) != 0;
-  // Unlike signs subtract the smaller magnitude from the larger, whose sign the result takes;
-  // equal magnitudes cancel to zero below.
-  // Masks rather than conditions: both magnitudes are below 2^48, so the sign of ma - mb tells
-  // which is larger.
-  const auto t = static_cast<std::int64_t>(ma - mb);
-  const auto larger_b = static_cast<std::uint64_t>(t >> 63);  // all ones when mb > ma
-  const std::uint64_t difference = (static_cast<std::uint64_t>(t) ^ larger_b) - larger_b;
-  const std::uint64_t like = std::uint64_t{0} - std::uint64_t{sa == sb};
-  std::uint64_t m = ((ma + mb) & like) | (difference & ~like);
-  const bool negative = t > 0 ? sa : sb;
-  if (m == 0) return {detail::zero};
-
-  // Normalise so that the leading 1 is at bit 47: a sum of 49 bits moves right by one and drops
-  // its lowest bit, a difference moves left. An exponent reaching 0 is an underflow to zero.
-  const int lz = std::countl_zero(m);
-  int e = static_cast<int>(eb) + 16 - lz;
-  m = (m << lz) >> 16;
-  const bool underflow = e <= 0;
+  std::uint64_t m;
+  int e;
+  std::uint64_t sign;
+  if (like || d >= 2) [[likely]] {
+    // A sum lies in [2^47, 2^49); with d >= 2, mb >= 2^47 > 2 * ma, so mb - ma lies in
+    // [2^46, 2^48). k is the place of the leading 1 less 46: the result moves by k - 1, and a
+    // move to the right drops the lowest bit.
+    m = like ? ma + mb : mb - ma;
+    const unsigned k = unsigned{(m >> 47) != 0} + static_cast<unsigned>(m >> 48);
+    m = (m << 1) >> k;
+    e = static_cast<int>(eb + k) - 1;  // at least 2: no underflow here
+    sign = wb & detail::sign_field;
+  } else {
+    // Unlike signs subtract the smaller magnitude from the larger, whose sign the result takes;
+    // equal magnitudes cancel to zero.
+    const auto t = static_cast<std::int64_t>(ma - mb);
+    if (t == 0) return {0};
+    const std::uint64_t wa = swap ? wy : wx;
+    sign = (t > 0 ? wa : wb) & detail::sign_field;
+    m = static_cast<std::uint64_t>(t > 0 ? t : -t);  // below 2^48
+    // Each place moved left lowers the exponent; reaching 0 is an underflow to zero.
+    const int lz = std::countl_zero(m) - 16;
+    e = static_cast<int>(eb) - lz;
+    if (e <= 0) return {0};
+    m <<= lz;
+  }
+  // Rounding. A carry into a 49th bit leaves 2^48, whose bits 8..46 are zero as the fraction of
+  // the halved magnitude is: only the exponent needs it.
   m += 128;
-  const auto carry = static_cast<unsigned>(m >> 48);  // rounding carried into a 49th bit
-  m >>= carry;
-  e += static_cast<int>(carry);
-  if (underflow) return {detail::zero};
-  if (e > 255) return {detail::zero, detail::overflow};
-  return {real48::from_word((m & detail::fraction_field) | static_cast<unsigned>(e) |
-                            (std::uint64_t{negative} << 47))};
+  e += static_cast<int>(m >> 48);
+  if (e > 255) return {0, detail::overflow};
+  return {(m & detail::fraction_field) | static_cast<unsigned>(e) | sign};
+}
+}  // namespace detail
+
+constexpr arith_result try_add(real48 x, real48 y) noexcept {
+  return detail::result_of(detail::add_words(x.word(), y.word()));
 }
 
 constexpr arith_result try_sub(real48 x, real48 y) noexcept {
-  return try_add(x, -y);
+  return detail::result_of(detail::add_words(x.word(), detail::negated_word(y.word())));
 }
 
 // The exact product of the two 40-bit significands (below 2^80) rounded to 40 bits, halfway
-// cases away from zero.
-constexpr arith_result try_mul(real48 x, real48 y) noexcept {
-  const std::uint64_t wx = x.word(), wy = y.word();
+// cases away from zero. With halves going away from zero the rounding needs no bit below the
+// one that decides it, so the high word of one 64 x 64 multiplication is enough.
+namespace detail {
+constexpr word_result mul_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
-  if (ex == 0 || ey == 0) return {detail::zero};
+  if (ex == 0 || ey == 0) return {0};
   __extension__ using u128 = unsigned __int128;
-  const u128 p = static_cast<u128>(detail::significand_of(wx)) * detail::significand_of(wy);
-  // The top 64 bits of the product hold every bit the rounding looks at: it drops 39 bits, or
-  // 40 when the significands' product is 2 or more (bit 79 set), 23 or 24 of these.
-  const auto h = static_cast<std::uint64_t>(p >> 16);
-  const auto top = static_cast<unsigned>(h >> 63);
-  const unsigned drop = 23 + top;
-  // h is below 2^64 - 2^25, so adding the half cannot wrap.
-  std::uint64_t q = (h + (std::uint64_t{1} << (drop - 1))) >> drop;
-  const auto carry = static_cast<unsigned>(q >> 40);  // rounding carried into a new leading bit
-  q >>= carry;
-  const int e = static_cast<int>(ex + ey + top + carry) - 129;
-  if (e <= 0) return {detail::zero};
-  if (e > 255) return {detail::zero, detail::overflow};
-  return {real48::from_word(detail::word_of(((wx ^ wy) >> 47) != 0, static_cast<unsigned>(e), q))};
+  // The significands scaled by 2^24 and 2^2: the high word is the product shifted right by 38,
+  // in [2^40, 2^42); bit 41 is set when the significands' product is 2 or more.
+  const std::uint64_t a = detail::working_significand(wx) << 16;
+  const std::uint64_t b = detail::working_significand(wy) >> 6;
+  const auto h = static_cast<std::uint64_t>((static_cast<u128>(a) * b) >> 64);
+  const auto top = static_cast<unsigned>(h >> 41);
+  // Leading 1 at bit 41 in both cases; a doubled h has a zero at bit 0, so adding 2 and dropping
+  // two bits rounds at the right place either way.
+  const std::uint64_t q = ((top != 0 ? h : h << 1) + 2) >> 2;
+  // A rounding carry gives 2^40, whose fraction bits are zero as they should be: only the
+  // exponent takes it.
+  const int e = static_cast<int>(ex + ey + top + static_cast<unsigned>(q >> 40)) - 129;
+  if (e <= 0) return {0};
+  if (e > 255) return {0, detail::overflow};
+  return {((q << 8) & detail::fraction_field) | static_cast<unsigned>(e) |
+          ((wx ^ wy) & detail::sign_field)};
+}
+}  // namespace detail
+
+constexpr arith_result try_mul(real48 x, real48 y) noexcept {
+  return detail::result_of(detail::mul_words(x.word(), y.word()));
 }
 
 namespace detail {
@@ -303,22 +341,27 @@ constexpr std::uint64_t scaled_quotient(std::uint64_t n, std::uint64_t d, unsign
 
 // The exact quotient of the significands rounded to 40 bits, halfway cases away from zero: a
 // quotient of 41 bits is formed by truncation, and its last bit, one or zero, decides.
-constexpr arith_result try_div(real48 x, real48 y) noexcept {
-  const std::uint64_t wx = x.word(), wy = y.word();
+namespace detail {
+constexpr word_result div_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
-  if (ey == 0) return {detail::zero, 200};
-  if (ex == 0) return {detail::zero};
+  if (ey == 0) return {0, 200};
+  if (ex == 0) return {0};
   const std::uint64_t sx = detail::significand_of(wx), sy = detail::significand_of(wy);
   // sx/sy in [1, 2): a quotient of 41 bits is sx * 2^40 / sy; below 1 it takes one place more.
   const unsigned below_one = sx < sy;
   std::uint64_t q = detail::scaled_quotient(sx, sy, 40 + below_one);
   q = (q + 1) >> 1;
+  // A rounding carry gives 2^40, whose fraction bits are zero: only the exponent takes it.
   const auto carry = static_cast<unsigned>(q >> 40);
-  q >>= carry;
   const int e = static_cast<int>(ex + carry + 129) - static_cast<int>(ey + below_one);
-  if (e <= 0) return {detail::zero};
-  if (e > 255) return {detail::zero, detail::overflow};
-  return {real48::from_word(detail::word_of(((wx ^ wy) >> 47) != 0, static_cast<unsigned>(e), q))};
+  if (e <= 0) return {0};
+  if (e > 255) return {0, detail::overflow};
+  return {detail::word_of(((wx ^ wy) >> 47) != 0, static_cast<unsigned>(e), q)};
+}
+}  // namespace detail
+
+constexpr arith_result try_div(real48 x, real48 y) noexcept {
+  return detail::result_of(detail::div_words(x.word(), y.word()));
 }
 
 // The 32-bit integer nearest to x, halves away from zero; 207 outside -2^31..2^31-1.
