@@ -5,7 +5,7 @@ decoding of typed bytes follow the same set."""
 import subprocess
 import unittest
 
-from harness import BASE_ENV, run_piped
+from harness import CLEAN_ENV, run_piped
 
 TEXT = "введите строку\r\n"
 
@@ -27,7 +27,7 @@ class Locales(unittest.TestCase):
         ]
         for name, extra in rows:
             with self.subTest(name):
-                rc, out, _ = run_piped("console_echo", "дж\n".encode(), env={**BASE_ENV, **extra})
+                rc, out, _ = run_piped("console_echo", "дж\n".encode(), env={**CLEAN_ENV, **extra})
                 self.assertEqual(rc, 0)
                 self.assertEqual(out, (TEXT + "дж\r\ngot:дж\r\n").encode("utf-8"))
 
@@ -38,7 +38,7 @@ class Locales(unittest.TestCase):
                 if not locale_available(name):
                     self.skipTest(f"locale {name} is not generated here")
                 rc, out, _ = run_piped("console_echo", "дж\n".encode(charset),
-                                       env={**BASE_ENV, "LANG": name})
+                                       env={**CLEAN_ENV, "LANG": name})
                 self.assertEqual(rc, 0)
                 self.assertEqual(out, (TEXT + "дж\r\ngot:дж\r\n").encode(charset))
 

@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import ERROR_LINE, SIGNALS, PtySession, utf8
+from harness import ERROR_LINE, SIGNALS, pty_session, utf8
 
 PROMPT = utf8("введите строку\r\n")
 
@@ -41,7 +41,7 @@ EDITING = [
 class Editing(unittest.TestCase):
     def test_typed_keys_are_echoed_and_edited(self):
         for name, keys, expected in EDITING:
-            with self.subTest(name), PtySession("console_echo") as s:
+            with self.subTest(name), pty_session("console_echo") as s:
                 s.expect(PROMPT)
                 for i, chunk in enumerate(keys):
                     s.send(chunk)
@@ -54,7 +54,7 @@ class Editing(unittest.TestCase):
                 self.assertEqual(s.attributes(), s.original)
 
     def test_keys_typed_before_start_up_are_kept(self):
-        with PtySession("console_echo") as s:
+        with pty_session("console_echo") as s:
             s.send(b"one\r")  # at once: the terminal may still be in its own mode
             s.expect(b"got:one\r\n")
             s.send(b"q\r")
@@ -63,7 +63,7 @@ class Editing(unittest.TestCase):
 
 class WaysOut(unittest.TestCase):
     def test_normal_end(self):
-        with PtySession("exit_halt") as s:
+        with pty_session("exit_halt") as s:
             s.expect(utf8("гармоник\r\n"))
             s.send(b"7\r")
             s.expect(b"N=    7\r\n")
@@ -73,7 +73,7 @@ class WaysOut(unittest.TestCase):
             self.assertEqual(s.attributes(), s.original)
 
     def test_run_time_error(self):
-        with PtySession("exit_malformed") as s:
+        with pty_session("exit_malformed") as s:
             s.expect(utf8("гармоник\r\n"))
             s.send(b"5x\r")
             self.assertEqual(s.finish(), 106)
@@ -81,7 +81,7 @@ class WaysOut(unittest.TestCase):
             self.assertEqual(s.attributes(), s.original)
 
     def test_the_interrupt_key_while_waiting(self):
-        with PtySession("console_echo") as s:
+        with pty_session("console_echo") as s:
             s.expect(PROMPT)
             s.send(b"12")
             s.expect(b"12")
@@ -92,7 +92,7 @@ class WaysOut(unittest.TestCase):
 
     def test_terminating_signals(self):
         for name, number in SIGNALS.items():
-            with self.subTest(name), PtySession("console_echo") as s:
+            with self.subTest(name), pty_session("console_echo") as s:
                 s.expect(PROMPT)
                 s.wait_for_raw()
                 s.process.send_signal(number)
@@ -101,7 +101,7 @@ class WaysOut(unittest.TestCase):
 
     def test_standard_output_closed(self):
         read_end, write_end = os.pipe()
-        with PtySession("console_echo", stdout=write_end) as s:
+        with pty_session("console_echo", stdout=write_end) as s:
             os.close(write_end)
             self.assertEqual(os.read(read_end, 100), PROMPT)
             os.close(read_end)
@@ -112,7 +112,7 @@ class WaysOut(unittest.TestCase):
             self.assertEqual(s.screen(), b"")  # no error text
 
     def test_stopped_and_continued(self):
-        with PtySession("console_echo", job_control=True) as s:
+        with pty_session("console_echo", job_control=True) as s:
             s.expect(PROMPT)
             s.wait_for_raw()
             pid = s.program_pid()
@@ -131,7 +131,7 @@ class WaysOut(unittest.TestCase):
             self.assertEqual(s.attributes(), s.original)
 
     def test_division_fault(self):
-        with PtySession("exit_fault") as s:
+        with pty_session("exit_fault") as s:
             self.assertEqual(s.finish(), 200)
             self.assertRegex(s.screen(), utf8("незаконченная") + ERROR_LINE.pattern)
             self.assertEqual(s.attributes(), s.original)

@@ -1,0 +1,155 @@
+"""A program run under a fresh pseudo-terminal, driven as a user at a keyboard drives it."""
+
+import fcntl
+import os
+import select
+import signal
+import struct
+import subprocess
+import termios
+import time
+
+from program_runs import DEFAULT_ENV
+
+
+class PtySession:
+    """A program whose standard input, output and error are a new pseudo-terminal of 80 by 25,
+    which is also its controlling terminal, so that 0x03 typed there raises SIGINT. The
+    terminal's settings are taken before the program starts, to compare with those it leaves.
+    Every wait ends by `timeout` seconds at the latest."""
+
+    def __init__(self, path, env=None, stdout=None, job_control=False, timeout=30):
+        self.timeout = timeout
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.original = termios.tcgetattr(self.slave)  # before the program can change it
+
+        def controlling():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            # As a user's shell starts it: a background job of a script (ctest run with "&")
+            # inherits SIGINT ignored, and the program rightly keeps an ignored SIGINT ignored.
+            signal.signal(signal.SIGINT, signal.SIG_DFL)
+            if job_control:
+                in_own_job()
+
+        def in_own_job():
+            # As a job-control shell runs a command: the program in a process group of its own in
+            # the foreground, under a parent in the same session, so that a stop signal stops it
+            # (the group of a session leader is orphaned, and there the kernel drops it).
+            child = os.fork()
+            if child == 0:
+                os.setpgid(0, 0)
+                signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                os.tcsetpgrp(0, os.getpid())
+                signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                return  # goes on to run the program
+            os.closerange(3, 1024)  # lets Popen see the program started
+            while True:
+                _, status = os.waitpid(child, 0)
+                if os.WIFEXITED(status):
+                    os._exit(os.WEXITSTATUS(status))
+                if os.WIFSIGNALED(status):
+                    os._exit(128 + os.WTERMSIG(status))
+
+        self.process = subprocess.Popen(
+            [path], stdin=self.slave, stdout=self.slave if stdout is None else stdout,
+            stderr=self.slave, env=env or DEFAULT_ENV, preexec_fn=controlling, close_fds=True)
+        self.output = b""
+
+    def program_pid(self):
+        """The program's own process (under job control, the child of the session leader)."""
+        path = f"/proc/{self.process.pid}/task/{self.process.pid}/children"
+        deadline = time.monotonic() + self.timeout
+        while time.monotonic() < deadline:
+            with open(path) as f:
+                children = f.read().split()
+            if children:
+                return int(children[0])
+            time.sleep(0.01)
+        return self.process.pid
+
+    def _read_some(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            chunk = os.read(self.master, 65536)
+        except OSError:  # EIO: the slave side is closed everywhere
+            return False
+        self.output += chunk
+        return bool(chunk)
+
+    def screen(self):
+        # The terminal's ONLCR turns each CR LF written into CR CR LF.
+        return self.output.replace(b"\r\r\n", b"\r\n")
+
+    def _screen_end(self):
+        return f"screen ends {self.screen()[-300:]!r}"
+
+    def _read_until(self, shown, what, timeout):
+        deadline = time.monotonic() + (self.timeout if timeout is None else timeout)
+        while not shown():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"{what}; {self._screen_end()}")
+            self._read_some(min(left, 0.2))
+
+    def expect(self, text, timeout=None):
+        self._read_until(lambda: text in self.screen(), f"{text!r} not shown", timeout)
+
+    def expect_count(self, text, count, timeout=None):
+        self._read_until(lambda: self.screen().count(text) >= count,
+                         f"{text!r} not shown {count} times", timeout)
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def attributes(self):
+        return termios.tcgetattr(self.slave)
+
+    def raw(self):
+        return not (self.attributes()[3] & termios.ICANON)
+
+    def wait_for_raw(self, timeout=None):
+        deadline = time.monotonic() + (self.timeout if timeout is None else timeout)
+        while not self.raw():
+            if time.monotonic() > deadline:
+                raise AssertionError("the program did not put the terminal into raw mode")
+            time.sleep(0.01)
+
+    def finish(self, timeout=None):
+        """Waits for the end; reads what is left on the screen. Gives the exit status."""
+        deadline = time.monotonic() + (self.timeout if timeout is None else timeout)
+        while self.process.poll() is None:
+            if time.monotonic() > deadline:
+                state = self.signal_state()
+                self.process.kill()
+                self.process.wait()
+                raise AssertionError(f"did not end ({state}); {self._screen_end()}")
+            self._read_some(0.05)
+        while self._read_some(0.1):
+            pass
+        return self.process.returncode
+
+    def signal_state(self):
+        """The program's blocked and ignored signals, to tell a lost interrupt from an ignored
+        one."""
+        try:
+            with open(f"/proc/{self.process.pid}/status") as f:
+                return " ".join(line.strip() for line in f if line.startswith(("SigBlk", "SigIgn")))
+        except OSError:
+            return "no status"
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.master)
+        os.close(self.slave)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
