@@ -1,9 +1,11 @@
 """What the hostile tests share: the programs, bounded runs, and what every run must show."""
 
 import os
-import re
-import signal
-import subprocess
+
+import program_runs
+from program_runs import DEFAULT_ENV as ENV
+from program_runs import ERROR_LINE
+from pty_session import PtySession
 
 RUN_TIMEOUT = 30  # seconds; generous for sanitizer builds, and no run may hang the suite
 
@@ -15,10 +17,6 @@ PROGRAMS = {
     "series_synth_phase": "SERIES_SYNTH_PHASE",
 }
 REPORTS = ("fft_demo", "pulse_harmonics", "sampled_spectrum")
-ENV = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
-
-# The message of the run-time error exit; the place differs from build to build.
-ERROR_LINE = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n")
 
 
 def program(name):
@@ -30,9 +28,7 @@ def program(name):
 
 def run_piped(name, data):
     """The program with `data` as a pipe on its standard input: (status, stdout, stderr)."""
-    p = subprocess.run([program(name)], input=data, capture_output=True, timeout=RUN_TIMEOUT,
-                       env=ENV)
-    return p.returncode, p.stdout, p.stderr
+    return program_runs.run_piped(program(name), data, ENV, timeout=RUN_TIMEOUT)
 
 
 def screen_lines(out):
@@ -55,96 +51,6 @@ def screen_lines(out):
     return lines
 
 
-class Pty:
-    """A program on a new pseudo-terminal, which is also its controlling terminal (so that the
-    interrupt key typed there raises SIGINT). The terminal's settings are taken before the
-    program starts, to compare with those it leaves."""
-
-    def __init__(self, name):
-        import fcntl
-        import struct
-        import termios
-        self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.original = termios.tcgetattr(self.slave)
-
-        def controlling():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-            # As a user's shell starts it: a background job of a script (ctest run with "&")
-            # inherits SIGINT ignored, and the program rightly keeps an ignored SIGINT ignored.
-            signal.signal(signal.SIGINT, signal.SIG_DFL)
-
-        self.process = subprocess.Popen([program(name)], stdin=self.slave, stdout=self.slave,
-                                        stderr=self.slave, env=ENV, preexec_fn=controlling)
-        self.output = b""
-
-    def attributes(self):
-        import termios
-        return termios.tcgetattr(self.slave)
-
-    def read_some(self, timeout):
-        import select
-        ready, _, _ = select.select([self.master], [], [], timeout)
-        if not ready:
-            return False
-        try:
-            chunk = os.read(self.master, 65536)
-        except OSError:  # EIO once the program has closed the terminal
-            return False
-        self.output += chunk
-        return bool(chunk)
-
-    def screen(self):
-        return self.output.replace(b"\r\r\n", b"\r\n")  # ONLCR adds a CR to each CR LF
-
-    def expect(self, text, timeout=RUN_TIMEOUT):
-        import time
-        deadline = time.monotonic() + timeout
-        while text not in self.screen():
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{text!r} not shown; screen ends {self.screen()[-300:]!r}")
-            self.read_some(0.2)
-
-    def expect_count(self, text, count, timeout=RUN_TIMEOUT):
-        import time
-        deadline = time.monotonic() + timeout
-        while self.screen().count(text) < count:
-            if time.monotonic() > deadline:
-                raise AssertionError(f"{text!r} not shown {count} times; screen ends "
-                                     f"{self.screen()[-300:]!r}")
-            self.read_some(0.2)
-
-    def send(self, data):
-        os.write(self.master, data)
-
-    def finish(self, timeout=RUN_TIMEOUT):
-        import time
-        deadline = time.monotonic() + timeout
-        while self.process.poll() is None:
-            if time.monotonic() > deadline:
-                raise AssertionError(f"did not end ({self.signal_state()}); "
-                                     f"screen ends {self.screen()[-300:]!r}")
-            self.read_some(0.05)
-        while self.read_some(0.1):
-            pass
-        return self.process.returncode
-
-    def signal_state(self):
-        """The program's blocked and ignored signals, to tell a lost interrupt from an ignored
-        one."""
-        try:
-            with open(f"/proc/{self.process.pid}/status") as f:
-                return " ".join(line.strip() for line in f if line.startswith(("SigBlk", "SigIgn")))
-        except OSError:
-            return "no status"
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        os.close(self.master)
-        os.close(self.slave)
+def pty(name):
+    """The program `name` under a pseudo-terminal of its own (see PtySession)."""
+    return PtySession(program(name), timeout=RUN_TIMEOUT)

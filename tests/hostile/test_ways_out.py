@@ -7,7 +7,7 @@ import signal
 import subprocess
 import unittest
 
-from hostile import ENV, PROGRAMS, REPORTS, RUN_TIMEOUT, Pty, program
+from hostile import ENV, PROGRAMS, REPORTS, RUN_TIMEOUT, program, pty
 
 PROMPT = "введите".encode()
 
@@ -67,7 +67,7 @@ class InterruptDuringOutput(unittest.TestCase):
     def test_the_interrupt_key_ends_after_the_batch_with_caret_c_and_255(self):
         for name, answers in LONG_RUN.items():
             for how in ("key", "signal"):
-                with self.subTest(program=name, by=how), Pty(name) as t:
+                with self.subTest(program=name, by=how), pty(name) as t:
                     for i, answer in enumerate(answers):
                         t.expect_count(PROMPT, i + 1)
                         t.send(answer + b"\r")
