@@ -21,6 +21,9 @@ import subprocess
 import tempfile
 import unittest
 
+from program_runs import DEFAULT_ENV, run_piped
+from pty_session import PtySession
+
 HERE = pathlib.Path(__file__).resolve().parent
 TIMEOUT = 60
 
@@ -33,10 +36,7 @@ def program(name):
 
 
 def run(name, stdin, env=None):
-    base = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
-    base.update(env or {})
-    return subprocess.run([program(name)], input=stdin, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, env=base, timeout=TIMEOUT)
+    return run_piped(program(name), stdin, {**DEFAULT_ENV, **(env or {})}, timeout=TIMEOUT)
 
 
 class Transcript:
@@ -85,7 +85,7 @@ class GoldenTranscripts(unittest.TestCase):
                 self.assertEqual(result.stderr, b"")
                 self.assertRegex(result.stdout, t.pattern(),
                                  msg="\n" + result.stdout.decode("utf-8", "replace"))
-                self.assertEqual(result.returncode, t.status)
+                self.assertEqual(result.status, t.status)
 
     def test_code_page_866_terminal(self):
         """On a CP866 locale the texts go out unchanged, byte for byte."""
@@ -101,7 +101,7 @@ class GoldenTranscripts(unittest.TestCase):
             result = run(t.program, bytes(t.stdin),
                          {"LOCPATH": locales, "LANG": "ru_RU.IBM866"})
             self.assertRegex(result.stdout, t.pattern("cp866"))
-            self.assertEqual(result.returncode, 0)
+            self.assertEqual(result.status, 0)
 
 
 class ReportPrograms(unittest.TestCase):
@@ -109,10 +109,8 @@ class ReportPrograms(unittest.TestCase):
         for name in ["fft_demo", "pulse_harmonics", "sampled_spectrum"]:
             with self.subTest(program=name):
                 t = Transcript(HERE / f"{name}.txt")
-                closed = subprocess.run([program(name)], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, timeout=TIMEOUT,
-                                        env={"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"})
-                self.assertEqual(closed.returncode, 0)
+                closed = run_piped(program(name), stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+                self.assertEqual(closed.status, 0)
                 # The same report, without the echo of a final Enter.
                 expected = "".join(line + "\r\n" for line in t.screen[:-1]).encode()
                 self.assertEqual(closed.stdout, expected)
@@ -120,7 +118,7 @@ class ReportPrograms(unittest.TestCase):
     def test_the_final_wait_discards_what_is_typed(self):
         result = run("sampled_spectrum", b"anything at all 123\n")
         self.assertTrue(result.stdout.endswith(b"anything at all 123\r\n"))
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.status, 0)
 
 
 # The answers of a complete series_synth dialogue with one harmonic, prompt by prompt:
@@ -141,7 +139,7 @@ class SynthesisDialogue(unittest.TestCase):
                 with self.subTest(program=name, prompt=position, token=token):
                     answers = ANSWERS[:position] + [token] + ANSWERS[position + 1:]
                     result = run(name, "".join(a + "\n" for a in answers).encode())
-                    self.assertEqual(result.returncode, 106)
+                    self.assertEqual(result.status, 106)
                     out = result.stdout.decode("utf-8")
                     self.assertNotIn("Y(", out)
                     self.assertRegex(out, re.escape(token) + "\r\n"
@@ -155,7 +153,7 @@ class SynthesisDialogue(unittest.TestCase):
         pairs = 4464
         answers = ["70000", "0"] + ["0", "0"] * (pairs - 1) + ["1", "0"] + ["1", "1", "0", "0"]
         result = run("series_synth", "".join(a + "\n" for a in answers).encode())
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.status, 0)
         out = result.stdout.decode("utf-8")
         self.assertIn(f"введите A{pairs}\r\n", out)
         self.assertIn(f"введите B{pairs}\r\n", out)
@@ -168,90 +166,43 @@ class SynthesisDialogue(unittest.TestCase):
             for stdin in [b"", b"2", b"1\n0\n1"]:
                 with self.subTest(program=name, stdin=stdin):
                     result = run(name, stdin)
-                    self.assertEqual(result.returncode, 0)
+                    self.assertEqual(result.status, 0)
                     self.assertIn("введите максимальное время TM\r\n",
                                   result.stdout.decode("utf-8"))
                     self.assertIn("Y(0.000)=", result.stdout.decode("utf-8"))
 
 
-class AtATerminal:
-    """A program run on a pseudo-terminal of its own, which is its controlling terminal."""
-
-    def __init__(self, test, name):
-        import fcntl
-        import pty
-        import struct
-        import termios
-
-        self.test = test
-        self.master, self.slave = pty.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-
-        def controlling_terminal():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        self.child = subprocess.Popen(
-            [program(name)], stdin=self.slave, stdout=self.slave, stderr=self.slave,
-            env={"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}, preexec_fn=controlling_terminal)
-        self.screen = bytearray()
-
-    def wait_for(self, text):
-        import select
-        import time
-
-        deadline = time.monotonic() + TIMEOUT
-        while text.encode() not in self.screen:
-            left = deadline - time.monotonic()
-            self.test.assertGreater(left, 0, f"no {text!r} in "
-                                    f"{self.screen.decode(errors='replace')}")
-            ready, _, _ = select.select([self.master], [], [], left)
-            if ready:
-                try:
-                    self.screen.extend(os.read(self.master, 4096))
-                except OSError:
-                    break
-
-    def type(self, keys):
-        os.write(self.master, keys)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        if self.child.poll() is None:
-            self.child.kill()
-            self.child.wait()
-        os.close(self.master)
-        os.close(self.slave)
+def at_a_terminal(name):
+    """The program `name` on a pseudo-terminal of its own, which is its controlling terminal."""
+    return PtySession(program(name), timeout=TIMEOUT)
 
 
 class Terminal(unittest.TestCase):
     def test_backspace_corrects_the_number_of_harmonics(self):
-        with AtATerminal(self, "series_synth") as t:
-            t.wait_for("введите число гармоник")
-            t.type(b"1\x7f2\r")  # "1", Backspace, "2", Enter
+        with at_a_terminal("series_synth") as t:
+            t.expect("введите число гармоник".encode())
+            t.send(b"1\x7f2\r")  # "1", Backspace, "2", Enter
             for prompt, answer in [("введите A0", "0"), ("введите A1", "1"), ("введите B1", "0"),
                                    ("введите A2", "1"), ("введите B2", "0"),
                                    ("введите частоту F", "1"), ("DT", "1"),
                                    ("введите начальное время T0", "0"),
                                    ("введите максимальное время TM", "0")]:
-                t.wait_for(prompt)
-                t.type(answer.encode() + b"\r")
-            t.wait_for("Y(0.000)=  2.00000")
-            t.type(b"\r")
-            self.assertEqual(t.child.wait(timeout=TIMEOUT), 0)
-            self.assertIn("1\b \b2".encode(), bytes(t.screen))
+                t.expect(prompt.encode())
+                t.send(answer.encode() + b"\r")
+            t.expect(b"Y(0.000)=  2.00000")
+            t.send(b"\r")
+            self.assertEqual(t.finish(), 0)
+            self.assertIn("1\b \b2".encode(), t.screen())
 
     def test_a_report_waits_for_enter(self):
-        with AtATerminal(self, "fft_demo") as t:
-            t.wait_for("K=10 X= -0.000 Y=  0.000")
+        with at_a_terminal("fft_demo") as t:
+            t.expect(b"K=10 X= -0.000 Y=  0.000")
             # Still reading after its last line: what is typed is echoed, and only Enter ends it.
-            t.type(b"later")
-            t.wait_for("later")
-            self.assertIsNone(t.child.poll())
-            t.type(b"\r")
-            self.assertEqual(t.child.wait(timeout=TIMEOUT), 0)
+            t.send(b"later")
+            t.expect(b"later")
+            self.assertIsNone(t.process.poll())
+            t.send(b"\r")
+            self.assertEqual(t.finish(), 0)
 
 
 if __name__ == "__main__":
