@@ -12,6 +12,11 @@ from harness import ERROR_LINE, RUN_TIMEOUT, env_with, failing_line, program, ru
 
 PROMPT = utf8("введите число гармоник\r\n")
 
+
+def interrupt_by_default():
+    # A background job may inherit SIGINT ignored, and the programs rightly keep it so.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
 # program, standard input, status, the output in front of the message (None: no message)
 EXITS = [
     ("exit_halt", b"5\n\n", 0, PROMPT + b"5\r\nN=    5\r\n\r\n", False),
@@ -63,7 +68,8 @@ class Exits(unittest.TestCase):
 
     def test_interrupt_during_a_computation_ends_after_its_next_output(self):
         p = subprocess.Popen([program("exit_interrupt")], stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, env=env_with(LANG="C.UTF-8"))
+                             stdout=subprocess.PIPE, env=env_with(LANG="C.UTF-8"),
+                             preexec_fn=interrupt_by_default)
         try:
             self.assertEqual(p.stdout.readline(), b"ready\r\n")
             # past the check behind that output, into the second of computing
@@ -77,7 +83,8 @@ class Exits(unittest.TestCase):
 
     def test_interrupt_while_waiting_for_a_piped_line(self):
         p = subprocess.Popen([program("console_echo")], stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, env=env_with(LANG="C.UTF-8"))
+                             stdout=subprocess.PIPE, env=env_with(LANG="C.UTF-8"),
+                             preexec_fn=interrupt_by_default)
         try:
             self.assertEqual(p.stdout.readline(), utf8("введите строку\r\n"))
             time.sleep(0.1)  # into its wait for a line
