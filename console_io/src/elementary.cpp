@@ -190,7 +190,7 @@ real48 sqrt_of_positive(real48 x) noexcept {
 // 6. t now in [0, pi/2]: the series, unless t is below 2^-21.
 // 7. the sign of step 4.
 real48 sin(real48 x) noexcept {
-  if (x.exponent() < series_threshold) return x;  // 1
+  if (x.exponent() < series_threshold) return detail::canonical(x);  // 1
   word t = x.word();
   if (abs(x) >= two_pi) t = mul(frac_of(div(t, two_pi.word())), two_pi.word());  // 2
   if (negative(t)) t = add(t, two_pi.word());                                    // 3
@@ -216,8 +216,8 @@ real48 cos(real48 x) noexcept {
 // 5. the complement of step 2.
 // 6. the sign of x, by setting the sign bit.
 real48 arctan(real48 x) noexcept {
-  if (x.is_zero()) return x;  // 1
-  word t = abs(x).word();     // 2
+  if (x.is_zero()) return real48{};  // 1
+  word t = abs(x).word();            // 2
   const bool reciprocal = key(t) >= key(one.word());
   if (reciprocal) t = div(one.word(), t);
   word r;

@@ -167,6 +167,14 @@ TEST(ElementaryCases, SqrtOfNegativeIsError207) {
   EXPECT_EQ(hex(console_io::sqrt(bytes("00 00 00 00 00 80"))), "00 00 00 00 00 00");
 }
 
+TEST(ElementaryCases, AZeroWithStrayBytesGivesSixZeroBytes) {
+  const real48 stray = bytes("00 12 34 56 78 9A");
+  EXPECT_EQ(hex(console_io::sin(stray)), "00 00 00 00 00 00");
+  EXPECT_EQ(hex(console_io::arctan(stray)), "00 00 00 00 00 00");
+  EXPECT_EQ(hex(console_io::sqrt(stray)), "00 00 00 00 00 00");
+  EXPECT_EQ(hex(console_io::cos(stray)), hex(console_io::cos(real48(0))));
+}
+
 TEST(ElementaryCases, SqrtAtTheEndsOfTheRange) {
   // The root of 2^-128 is 2^-64, that of the largest value about sqrt(2) * 2^63.
   EXPECT_EQ(hex(console_io::sqrt(bytes("01 00 00 00 00 00"))), "41 00 00 00 00 00");
