@@ -75,6 +75,15 @@ using word = std::uint64_t;
 CONSOLE_IO_INLINE word add(word x, word y) noexcept {
   return detail::add_words(x, y).word;
 }
+// x + c where c is larger than x by the margin detail::add_to_larger_words needs. In both series
+// below every partial sum is so: in sin's, t is at most pi/2, so z = t*t is below 2.47 and each
+// partial sum C[i-1]*z + ... times z is at most an eighth of the next coefficient (the last,
+// about -z/6 + z^2/120, lies above -0.42, two exponent bytes below one); in arctan's, t or u is
+// below 0.14, z below 0.02, and the margins are wider still. A zero z (an arc tangent of a t
+// whose square underflows) makes p zero, which the specialised form also takes.
+CONSOLE_IO_INLINE word add_to_larger(word x, word c) noexcept {
+  return detail::add_to_larger_words(x, c).word;
+}
 CONSOLE_IO_INLINE word sub(word x, word y) noexcept {
   return detail::add_words(x, detail::negated_word(y)).word;
 }
@@ -106,10 +115,10 @@ constexpr unsigned exponent(word x) noexcept {
 //   4. p = p + one; the result is p * t
 template <std::size_t N>
 CONSOLE_IO_INLINE word fixed_series(word t, const std::array<real48, N>& c) noexcept {
-  word z = mul(t, t);                                                   // 1
-  word p = mul(c[0].word(), z);                                         // 2
-  for (std::size_t i = 1; i < N; ++i) p = mul(add(p, c[i].word()), z);  // 3
-  return mul(add(p, one.word()), t);                                    // 4
+  word z = mul(t, t);                                                             // 1
+  word p = mul(c[0].word(), z);                                                   // 2
+  for (std::size_t i = 1; i < N; ++i) p = mul(add_to_larger(p, c[i].word()), z);  // 3
+  return mul(add_to_larger(p, one.word()), t);                                    // 4
 }
 
 // x with its sign bit set; a zero stays zero.

@@ -278,6 +278,30 @@ constexpr word_result add_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   if (e > 255) return {0, detail::overflow};
   return {(m & detail::fraction_field) | static_cast<unsigned>(e) | sign};
 }
+// add_words(p, c) where the caller knows that c is non-zero and that p is zero, or has an
+// exponent byte at least 2 below c's, or at least 1 below and the sign of c: the addition of a
+// coefficient to the partial sum of a power series, which is far smaller than the coefficient.
+// Then c is always the larger operand and no cancellation by more than one place occurs, so the
+// result is the one add_words gives on its common path, without its swap and its count of
+// leading zeros. A zero p, and a p more than 40 places below c, leave ma = 0 and so mc, whose low
+// eight bits are zero: the rounding changes nothing and c comes back, as add_words gives it.
+// A sum or difference lies in [2^46, 2^49), so the exponent is at least c's less 1: no underflow.
+constexpr word_result add_to_larger_words(std::uint64_t wp, std::uint64_t wc) noexcept {
+  const unsigned ep = detail::exponent_of(wp), ec = detail::exponent_of(wc);
+  const unsigned d = ec - ep;
+  const std::uint64_t mp = detail::working_significand(wp);
+  const std::uint64_t ma = (d > 40 || ep == 0) ? 0 : mp >> (d & 63);
+  const std::uint64_t mc = detail::working_significand(wc);
+  const bool like = ((wp ^ wc) >> 47) == 0;
+  std::uint64_t m = like ? mc + ma : mc - ma;
+  const unsigned k = unsigned{(m >> 47) != 0} + static_cast<unsigned>(m >> 48);
+  m = (m << 1) >> k;
+  int e = static_cast<int>(ec + k) - 1;
+  m += 128;
+  e += static_cast<int>(m >> 48);
+  if (e > 255) return {0, detail::overflow};
+  return {(m & detail::fraction_field) | static_cast<unsigned>(e) | (wc & detail::sign_field)};
+}
 }  // namespace detail
 
 constexpr arith_result try_add(real48 x, real48 y) noexcept {

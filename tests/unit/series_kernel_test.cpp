@@ -1,0 +1,45 @@
+// The addition the series use for a coefficient against the general addition, over every kind of
+// operand pair it is allowed: a zero partial sum, one or more places below with the coefficient's
+// sign, two or more places below with either sign, and gaps past the 40 bits of alignment.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+#include "console_io/real48.hpp"
+
+namespace {
+
+using console_io::detail::add_to_larger_words;
+using console_io::detail::add_words;
+
+TEST(SeriesKernel, AddToLargerMatchesAdd) {
+  const std::uint64_t seed = std::random_device{}();
+  std::mt19937_64 rng(seed);
+  constexpr std::uint64_t field = (std::uint64_t{1} << 47) - 256;  // fraction bits 8..46
+  int failures = 0;
+  for (int i = 0; i < 2'000'000 && failures < 5; ++i) {
+    const std::uint64_t bits = rng();
+    // Fractions near a power of two take part often: they are where a difference drops a place.
+    std::uint64_t fc = bits & field, fp = (bits >> 17) & field;
+    if ((bits & 7) == 0) fc = (bits & 0x100) != 0 ? 0 : field;
+    const bool sc = (bits >> 60) & 1, sp = (bits >> 61) & 1;
+    const unsigned ec = 2 + static_cast<unsigned>(rng() % 254);
+    const unsigned min_gap = sc == sp ? 1 : 2;
+    if (ec <= min_gap) continue;
+    const unsigned gap = min_gap + static_cast<unsigned>(rng() % 50);
+    const std::uint64_t wc = ec | fc | (std::uint64_t{sc} << 47);
+    const std::uint64_t wp =
+        (i % 97 == 0 || gap >= ec) ? 0 : (ec - gap) | fp | (std::uint64_t{sp} << 47);
+    const auto general = add_words(wp, wc);
+    const auto special = add_to_larger_words(wp, wc);
+    if (general.word != special.word || general.error != special.error) {
+      ++failures;
+      ADD_FAILURE() << std::hex << "p " << wp << " c " << wc << ": add " << general.word << "/"
+                    << general.error << ", add_to_larger " << special.word << "/" << special.error
+                    << std::dec << "; seed " << seed;
+    }
+  }
+}
+
+}  // namespace
