@@ -344,37 +344,42 @@ constexpr arith_result try_mul(real48 x, real48 y) noexcept {
 }
 
 namespace detail {
-// floor(n * 2^scale / d) for n, d in [2^39, 2^40) and scale 40 or 41: a quotient below 2^42.
-constexpr std::uint64_t scaled_quotient(std::uint64_t n, std::uint64_t d, unsigned scale) noexcept {
+// floor(n * 2^40 / d) and its remainder, for n, d in [2^39, 2^40): a quotient below 2^41.
+struct quotient_remainder {
+  std::uint64_t quotient, remainder;
+};
+constexpr quotient_remainder scaled_quotient(std::uint64_t n, std::uint64_t d) noexcept {
 #if defined(__x86_64__)
   if (!std::is_constant_evaluated()) {
-    // One division of the 128-bit n * 2^scale by d; the quotient fits the 64-bit result.
-    std::uint64_t lo = n << scale, hi = n >> (64 - scale), q, r;
-    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
-    return q;
+    // One division of the 128-bit n * 2^40 by d; the quotient fits the 64-bit result.
+    std::uint64_t q, r;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(n << 40), "d"(n >> 24), "rm"(d) : "cc");
+    return {q, r};
   }
 #endif
   // Long division in two 64-bit steps: n * 2^23 fits in 63 bits, and so does the remainder
-  // (below 2^40) shifted by the remaining 17 or 18 places.
+  // (below 2^40) shifted by the remaining 17 places.
   const std::uint64_t n1 = n << 23;
   const std::uint64_t q1 = n1 / d, r1 = n1 % d;
-  const unsigned rest = scale - 23;
-  return (q1 << rest) | ((r1 << rest) / d);
+  const std::uint64_t n2 = r1 << 17;
+  return {(q1 << 17) | (n2 / d), n2 % d};
 }
 }  // namespace detail
 
-// The exact quotient of the significands rounded to 40 bits, halfway cases away from zero: a
-// quotient of 41 bits is formed by truncation, and its last bit, one or zero, decides.
+// The exact quotient of the significands rounded to 40 bits, halfway cases away from zero.
+// q = floor(sx * 2^40 / sy) with remainder r is formed first, whatever the order of sx and sy, so
+// that the division does not wait for their comparison. For sx >= sy, q has 41 bits and its last
+// one, one or zero, decides the rounding. For sx < sy, q has 40 bits and the bit that decides is
+// the next one of the quotient, floor(2r / sy), which is 1 exactly when 2r >= sy (r < sy).
 namespace detail {
 constexpr word_result div_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
   if (ey == 0) return {0, 200};
   if (ex == 0) return {0};
   const std::uint64_t sx = detail::significand_of(wx), sy = detail::significand_of(wy);
-  // sx/sy in [1, 2): a quotient of 41 bits is sx * 2^40 / sy; below 1 it takes one place more.
   const unsigned below_one = sx < sy;
-  std::uint64_t q = detail::scaled_quotient(sx, sy, 40 + below_one);
-  q = (q + 1) >> 1;
+  const auto [q0, r] = detail::scaled_quotient(sx, sy);
+  const std::uint64_t q = below_one ? q0 + std::uint64_t{2 * r >= sy} : (q0 + 1) >> 1;
   // A rounding carry gives 2^40, whose fraction bits are zero: only the exponent takes it.
   const auto carry = static_cast<unsigned>(q >> 40);
   const int e = static_cast<int>(ex + carry + 129) - static_cast<int>(ey + below_one);
