@@ -75,7 +75,7 @@ using word = std::uint64_t;
 CONSOLE_IO_INLINE word add(word x, word y) noexcept {
   return detail::add_words(x, y).word;
 }
-// x + c where c is larger than x by the margin detail::add_to_larger_words needs. In both series
+// x + c where c is the larger by the margin detail::add_to_larger_words needs. In both series
 // below every partial sum is so: in sin's, t is at most pi/2, so z = t*t is below 2.47 and each
 // partial sum C[i-1]*z + ... times z is at most an eighth of the next coefficient (the last,
 // about -z/6 + z^2/120, lies above -0.42, two exponent bytes below one); in arctan's, t or u is
@@ -237,11 +237,16 @@ real48 arctan(real48 x) noexcept {
                                 : key(t) < key(limit_1.word()) ? range_1
                                                                : range_2;
     const word c = range.centre.word();
-    word u = div(sub(t, c), add(mul(t, c), one.word()));
-    r = add(fixed_series(u, A), range.angle.word());
+    // t and c are at most 1, so t*c is positive and at most one.
+    word u = div(sub(t, c), add_to_larger(mul(t, c), one.word()));
+    // |u| is below 0.132, so |arctan(u)| is too: at least two binades below the angle of ranges
+    // 1 and 2. Range 0 starts at small_limit, where u is -0.1262 and arctan(u) -0.1255; the
+    // angle 0.2618 less that is 0.136, above the 0.125 at the foot of its binade.
+    r = add_to_larger(fixed_series(u, A), range.angle.word());
   }
-  if (reciprocal) r = sub(half_pi.word(), r);  // 5
-  if (x.sign_bit()) r = with_sign_set(r);      // 6
+  // r is positive and at most pi/4: pi/2 - r is at least 0.78, above the half of pi/2's binade.
+  if (reciprocal) r = add_to_larger(neg(r), half_pi.word());  // 5
+  if (x.sign_bit()) r = with_sign_set(r);                     // 6
   return real48::from_word(r);
 }
 

@@ -1,6 +1,7 @@
-// The addition the series use for a coefficient against the general addition, over every kind of
-// operand pair it is allowed: a zero partial sum, one or more places below with the coefficient's
-// sign, two or more places below with either sign, and gaps past the 40 bits of alignment.
+// The addition of a value known to be the larger against the general addition, over every kind
+// of operand pair it is allowed: a zero smaller operand, the same exponent with the same sign, one
+// place below with the other sign where at most one place cancels, two or more places below with
+// either sign, and gaps past the 40 bits of alignment.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,12 +26,16 @@ TEST(SeriesKernel, AddToLargerMatchesAdd) {
     if ((bits & 7) == 0) fc = (bits & 0x100) != 0 ? 0 : field;
     const bool sc = (bits >> 60) & 1, sp = (bits >> 61) & 1;
     const unsigned ec = 2 + static_cast<unsigned>(rng() % 254);
-    const unsigned min_gap = sc == sp ? 1 : 2;
-    if (ec <= min_gap) continue;
+    const unsigned min_gap = sc == sp ? 0 : 1;
     const unsigned gap = min_gap + static_cast<unsigned>(rng() % 50);
     const std::uint64_t wc = ec | fc | (std::uint64_t{sc} << 47);
     const std::uint64_t wp =
         (i % 97 == 0 || gap >= ec) ? 0 : (ec - gap) | fp | (std::uint64_t{sp} << 47);
+    if (sc != sp && gap == 1 && wp != 0) {
+      // |c| - |p| below half the power of two under |c| cancels more than one place.
+      const std::uint64_t mc = fc | (std::uint64_t{1} << 47), mp = fp | (std::uint64_t{1} << 47);
+      if (2 * mc - mp < (std::uint64_t{1} << 47)) continue;
+    }
     const auto general = add_words(wp, wc);
     const auto special = add_to_larger_words(wp, wc);
     if (general.word != special.word || general.error != special.error) {

@@ -278,14 +278,17 @@ constexpr word_result add_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   if (e > 255) return {0, detail::overflow};
   return {(m & detail::fraction_field) | static_cast<unsigned>(e) | sign};
 }
-// add_words(p, c) where the caller knows that c is non-zero and that p is zero, or has an
-// exponent byte at least 2 below c's, or at least 1 below and the sign of c: the addition of a
-// coefficient to the partial sum of a power series, which is far smaller than the coefficient.
-// Then c is always the larger operand and no cancellation by more than one place occurs, so the
-// result is the one add_words gives on its common path, without its swap and its count of
-// leading zeros. A zero p, and a p more than 40 places below c, leave ma = 0 and so mc, whose low
-// eight bits are zero: the rounding changes nothing and c comes back, as add_words gives it.
-// A sum or difference lies in [2^46, 2^49), so the exponent is at least c's less 1: no underflow.
+// add_words(p, c) where the caller knows that c is non-zero and that p is zero or smaller with
+// at most one leading place cancelled: p has the sign of c and an exponent byte not above c's,
+// or p has the other sign and an exponent byte at least 2 below c's, or 1 below with |c| - |p| at
+// least half the power of two below |c|. Such is the addition of a value known by its range to
+// be the smaller, as a coefficient to the partial sum of a power series. Then c is always the
+// larger operand and the result is the one add_words gives on its common path, without its swap
+// and its count of leading zeros: in the last case add_words takes its cancellation path, where
+// the difference mc - ma, at least 2^46 then, is normalised by one place or none just as here,
+// with the same exponent. A zero p, and a p more than 40 places below c, leave ma = 0 and so mc,
+// whose low eight bits are zero: the rounding changes nothing and c comes back, as add_words
+// gives it. A sum or difference lies in [2^46, 2^49), so the exponent is at least c's less 1.
 constexpr word_result add_to_larger_words(std::uint64_t wp, std::uint64_t wc) noexcept {
   const unsigned ep = detail::exponent_of(wp), ec = detail::exponent_of(wc);
   const unsigned d = ec - ep;
