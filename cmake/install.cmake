@@ -1,10 +1,12 @@
 # Installation, the CMake package of the library, its pkg-config file and the Debian package.
 #
 #   bin/                          the five programs
-#   lib/libconsole_io.a           the library
-#   include/console_io/*.hpp      its public headers
+#   lib/libconsole_io_core.a      the number core (console_io::core)
+#   lib/libconsole_io_console.a   the console on top of it (console_io::console)
+#   include/console_io/*.hpp      the public headers of both
 #   lib/cmake/console_io/         console_io-config.cmake, -config-version.cmake, -targets*.cmake
-#   lib/pkgconfig/console_io.pc
+#   lib/pkgconfig/                console_io_core.pc, console_io_console.pc and console_io.pc,
+#                                 the whole
 #   share/man/man1, man3          the manual pages
 #   share/doc/console-io/         the read-me
 include(GNUInstallDirs)
@@ -12,15 +14,14 @@ include(CMakePackageConfigHelpers)
 
 set(CONSOLE_IO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/console_io)
 
-# The headers use C++20 (std::bit_cast, <=>), so a consumer must compile as C++20 too.
-target_compile_features(console_io PUBLIC cxx_std_20)
-
 install(TARGETS fft_demo pulse_harmonics sampled_spectrum series_synth series_synth_phase
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
-install(TARGETS console_io EXPORT console_io-targets
+install(TARGETS console_io_core console_io_console console_io EXPORT console_io-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/console_io/include/console_io
+# Both layers' headers go to the one include/console_io, as <console_io/real48.hpp> and so on.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/console_io/core/include/console_io
+                  ${PROJECT_SOURCE_DIR}/console_io/console/include/console_io
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development
   FILES_MATCHING PATTERN "*.hpp")
 
@@ -45,9 +46,11 @@ set(CONSOLE_IO_PC_LIBS "")
 foreach(lib IN LISTS CMAKE_DL_LIBS)
   string(APPEND CONSOLE_IO_PC_LIBS " -l${lib}")
 endforeach()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/console_io.pc.in ${PROJECT_BINARY_DIR}/console_io.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/console_io.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+foreach(pc IN ITEMS console_io_core console_io_console console_io)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+endforeach()
 
 file(GLOB CONSOLE_IO_MAN1 CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
 file(GLOB CONSOLE_IO_MAN3 CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.3)

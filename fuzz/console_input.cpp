@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console_detail.hpp"
 #include "console_io/console.hpp"
-#include "console_io/console_core.hpp"
 #include "console_io/number_syntax.hpp"
 #include "fuzz_support.hpp"
 

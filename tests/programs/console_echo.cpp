@@ -1,7 +1,7 @@
 // Collects lines and writes each back, to show what the line editor handed over. Ends with 0 at
 // the line "q" or at the end of the input.
+#include "console_detail.hpp"
 #include "console_io/console.hpp"
-#include "console_io/console_core.hpp"
 #include "console_io/cp866.hpp"
 
 using namespace console_io;

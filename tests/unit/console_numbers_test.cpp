@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "console_detail.hpp"
 #include "console_io/console.hpp"
-#include "console_io/console_core.hpp"
 #include "test_support.hpp"
 
 using namespace console_io;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console_io/console_core.hpp"
+#include "console_detail.hpp"
 #include "console_io/cp866.hpp"
 #include "test_support.hpp"
 

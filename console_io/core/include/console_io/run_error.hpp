@@ -3,12 +3,13 @@
 // An arithmetic failure (200 division by zero, 205 overflow, 207 invalid operation) and a failed
 // console statement found by io_check() (106) all end here. raise_run_error() records the place
 // of the failing call (the return address behind it, as an offset into the executable's image)
-// and hands code and place to the installed handler. The default handler is the console's
-// run-time error exit, which writes "Runtime error nnn at ssss:oooo." and ends the process; tests
-// install a handler that throws instead, so they can observe the code without ending.
+// and hands code and place to the installed handler. Without one, it throws run_time_error to
+// the caller of the failing operation. The console's start_up() installs its run-time error
+// exit, which writes "Runtime error nnn at ssss:oooo." and ends the process.
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace console_io {
 
@@ -17,10 +18,24 @@ namespace console_io {
 // (bits 16..31) and an offset (bits 0..15).
 using error_place = std::uint32_t;
 
+// What a failing operation throws when no handler is installed: the error number and the place.
+// what() is the text the console's exit writes, "Runtime error 205 at 0000:2F79.".
+class run_time_error : public std::runtime_error {
+ public:
+  run_time_error(int code, error_place place);
+  int code() const noexcept { return code_; }
+  error_place place() const noexcept { return place_; }
+
+ private:
+  int code_;
+  error_place place_;
+};
+
 // A handler must not return: it ends the process or throws.
 using run_error_handler = void (*)(int code, error_place place);
 
-// Installs a handler; nullptr brings back the default. Gives back the one it replaces.
+// Installs a handler; nullptr brings back the default, which throws run_time_error. Gives back
+// the one it replaces.
 run_error_handler set_run_error_handler(run_error_handler handler) noexcept;
 
 // Ends the failing operation with run-time error `code`, at the place of the call to this
@@ -44,10 +59,5 @@ error_place place_of(const void* address) noexcept;
 // that it names the calling statement also when the call ends its function or a cold block,
 // where the return address already belongs to the code that follows.
 error_place place_of_call(const void* return_address) noexcept;
-
-namespace detail {
-// The console's run-time error exit: the default handler. Does not return.
-[[noreturn]] void run_error_exit(int code, error_place place);
-}  // namespace detail
 
 }  // namespace console_io

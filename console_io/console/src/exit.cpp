@@ -7,8 +7,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "console_detail.hpp"
 #include "console_io/console.hpp"
-#include "console_io/console_core.hpp"
 #include "console_io/run_error.hpp"
 
 namespace console_io {

@@ -1,8 +1,8 @@
 // The reads and writes of numbers: the console's side of the number syntax and the text forms.
 #include <optional>
 
+#include "console_detail.hpp"
 #include "console_io/console.hpp"
-#include "console_io/console_core.hpp"
 #include "console_io/number_syntax.hpp"
 #include "console_io/number_text.hpp"
 

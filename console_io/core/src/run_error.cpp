@@ -2,7 +2,9 @@
 
 #include <link.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace console_io {
 namespace {
@@ -31,7 +33,18 @@ int find_object(dl_phdr_info* info, std::size_t, void* data) {
   return 0;
 }
 
+std::string message_of(int code, error_place place) {
+  char text[40];
+  std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.",
+                static_cast<unsigned>(code) % 1000, static_cast<unsigned>(place >> 16),
+                static_cast<unsigned>(place & 0xFFFFu));
+  return text;
+}
+
 }  // namespace
+
+run_time_error::run_time_error(int code, error_place place)
+    : std::runtime_error(message_of(code, place)), code_(code), place_(place) {}
 
 run_error_handler set_run_error_handler(run_error_handler handler) noexcept {
   run_error_handler previous = current_handler;
@@ -54,7 +67,7 @@ void raise_run_error_at(int code, error_place place) {
     current_handler(code, place);
     std::abort();  // a handler that returns would let the failing operation go on
   }
-  detail::run_error_exit(code, place);
+  throw run_time_error(code, place);
 }
 
 void raise_run_error(int code) {

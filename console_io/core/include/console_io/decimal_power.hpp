@@ -13,8 +13,8 @@ inline constexpr std::array<real48, 10> decimal_power_table = {
     real48(1),
     real48(10000),
     real48(100000000),
-    try_mul(real48(10000), real48(100000000)).value,          // 10^12, exact
-    try_mul(real48(100000000), real48(100000000)).value,      // 10^16, exact
+    try_mul(real48(10000), real48(100000000)).value,           // 10^12, exact
+    try_mul(real48(100000000), real48(100000000)).value,       // 10^16, exact
     real48::from_bytes({0xC3, 0xAC, 0xC5, 0xEB, 0x78, 0x2D}),  // 9.999999999994862E+19
     real48::from_bytes({0xD0, 0xCD, 0xCE, 0x1B, 0xC2, 0x53}),  // 1.0000000000000789E+24
     real48::from_bytes({0xDE, 0xF9, 0x78, 0x39, 0x3F, 0x01}),  // 1.0000000000007597E+28

@@ -119,25 +119,4 @@ class console final : private line_source {
   std::string shown_;
 };
 
-namespace detail {
-
-// The program's console, opened over the system terminal on first use.
-console& active_console();
-// The console when it has been opened, for the exit sequence; nullptr otherwise.
-console* open_console() noexcept;
-// Tests: a fresh console over `host` (nullptr: none, so the next use opens the terminal's).
-void use_console_host(console_host* host);
-
-// The system terminal (terminal.cpp).
-console_host& system_terminal();
-// Gives the terminal and the signals back as they were found; safe to call more than once and
-// from a signal handler.
-void close_terminal() noexcept;
-// Writes to the standard output, ending as a killed program would when it is gone.
-void write_standard_output(std::string_view bytes) noexcept;
-
-// The exit sequence shared by halt and the run-time error exit.
-[[noreturn]] void end_program(int code, bool run_time_error, std::uint32_t place) noexcept;
-
-}  // namespace detail
 }  // namespace console_io

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "console_io/console_core.hpp"
+#include "console_detail.hpp"
 #include "console_io/number_text.hpp"
 #include "console_io/run_error.hpp"
 
@@ -174,6 +174,11 @@ void use_console_host(console_host* host) {
 // The public operations
 
 void start_up() {
+  // A failing operation of the program now ends it through the console's exit, unless the
+  // program has installed a handler of its own already.
+  if (run_error_handler own = set_run_error_handler(detail::run_error_exit)) {
+    set_run_error_handler(own);
+  }
   detail::active_console();
 }
 

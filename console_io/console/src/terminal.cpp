@@ -19,12 +19,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "console_io/console_core.hpp"
+#include "console_detail.hpp"
 #include "console_io/run_error.hpp"
 
 namespace console_io::detail {
-
-void at_exit_backstop();  // exit.cpp
 
 namespace {
 

@@ -1,0 +1,36 @@
+// The console's internals shared by its sources (and by the tests, which run the console over a
+// host in memory): not installed, not part of the library's interface.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console_io/console_core.hpp"
+#include "console_io/run_error.hpp"
+
+namespace console_io::detail {
+
+// The program's console, opened over the system terminal on first use.
+console& active_console();
+// The console when it has been opened, for the exit sequence; nullptr otherwise.
+console* open_console() noexcept;
+// Tests: a fresh console over `host` (nullptr: none, so the next use opens the terminal's).
+void use_console_host(console_host* host);
+
+// The system terminal (terminal.cpp).
+console_host& system_terminal();
+// Gives the terminal and the signals back as they were found; safe to call more than once and
+// from a signal handler.
+void close_terminal() noexcept;
+// Writes to the standard output, ending as a killed program would when it is gone.
+void write_standard_output(std::string_view bytes) noexcept;
+
+// The exit sequence shared by halt and the run-time error exit (exit.cpp).
+[[noreturn]] void end_program(int code, bool run_time_error, std::uint32_t place) noexcept;
+// The console's run-time error exit: the handler that start_up() installs. Does not return.
+[[noreturn]] void run_error_exit(int code, error_place place);
+// A program that returns from main or calls exit() still shows its output and gives the
+// terminal back (exit.cpp); registered when the terminal opens.
+void at_exit_backstop();
+
+}  // namespace console_io::detail
