@@ -74,9 +74,4 @@ void halt(int code) {
   detail::end_program(code, false, 0);
 }
 
-void run_error(int code) {
-  const void* behind = __builtin_extract_return_addr(__builtin_return_address(0));
-  raise_run_error_at(code, place_of_call(behind));
-}
-
 }  // namespace console_io

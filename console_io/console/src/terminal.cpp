@@ -130,9 +130,10 @@ void on_continue(int) {
   errno = saved_errno;
 }
 
-// A division fault of the processor is run-time error 200 at the faulting instruction.
+// A division fault of the processor is run-time error 200 at the faulting instruction, through
+// the installed handler like every other failure.
 void on_division_fault(int, siginfo_t* info, void*) {
-  end_program(200, true, place_of(info->si_addr));
+  raise_run_error_at(error_division_by_zero, place_of(info->si_addr));
 }
 
 void terminal::take_signal(signal_slot slot, void (*handler)(int)) {

@@ -6,8 +6,8 @@
 namespace console_io {
 
 arith_result try_nearest(double x) noexcept {
-  if (std::isnan(x)) return {real48{}, 207};
-  if (std::isinf(x)) return {real48{}, detail::overflow};
+  if (std::isnan(x)) return {real48{}, error_invalid_operation};
+  if (std::isinf(x)) return {real48{}, error_overflow};
   if (x == 0.0) return {real48{}};
   std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   bool negative = (bits >> 63) != 0;
@@ -22,7 +22,7 @@ arith_result try_nearest(double x) noexcept {
     ++e;
   }
   if (e <= 0) return {real48{}};
-  if (e > 255) return {real48{}, detail::overflow};
+  if (e > 255) return {real48{}, error_overflow};
   return {detail::pack(negative, e, q)};
 }
 

@@ -31,8 +31,7 @@ void read_line_end();
 // When a console error is pending, the run-time error exit with it, at the place of this call.
 [[gnu::noinline]] void io_check();
 
-// The normal end, and the run-time error exit (at the place of the call).
+// The normal end. (A program's own run-time error is run_error(code), in run_error.hpp.)
 [[noreturn]] void halt(int code);
-[[noreturn, gnu::noinline]] void run_error(int code);
 
 }  // namespace console_io

@@ -23,7 +23,7 @@ real48 sqrt_of_positive(real48 x) noexcept;
 // The square root; run-time error 207 for a negative x, raised at the place of the call.
 CONSOLE_IO_INLINE real48 sqrt(real48 x) {
   if (x.is_negative()) [[unlikely]]
-    raise_run_error(207);
+    raise_run_error(error_invalid_operation);
   if (x.is_zero()) return real48{};
   return detail::sqrt_of_positive(x);
 }

@@ -12,7 +12,6 @@
 namespace console_io {
 
 // The run-time error of a token that does not match its syntax or whose value is out of range.
-inline constexpr int error_malformed_number = 106;
 
 // The longest tokens read_int() and read_real() take; the rest of the run stays unread.
 inline constexpr std::size_t int_token_limit = 32;

@@ -124,7 +124,6 @@ inline constexpr real48 two_pi = real48::from_bytes({0x83, 0x21, 0xA2, 0xDA, 0x0
 namespace detail {
 
 inline constexpr real48 zero{};
-inline constexpr int overflow = 205;
 
 // A non-zero result from its sign, exponent (1..255 already checked) and 40-bit significand.
 constexpr real48 pack(bool negative, int exponent, std::uint64_t significand) noexcept {
@@ -275,7 +274,7 @@ constexpr word_result add_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   // the halved magnitude is: only the exponent needs it.
   m += 128;
   e += static_cast<int>(m >> 48);
-  if (e > 255) return {0, detail::overflow};
+  if (e > 255) return {0, error_overflow};
   return {(m & detail::fraction_field) | static_cast<unsigned>(e) | sign};
 }
 // add_words(p, c) where the caller knows that c is non-zero and that p is zero or smaller with
@@ -302,7 +301,7 @@ constexpr word_result add_to_larger_words(std::uint64_t wp, std::uint64_t wc) no
   int e = static_cast<int>(ec + k) - 1;
   m += 128;
   e += static_cast<int>(m >> 48);
-  if (e > 255) return {0, detail::overflow};
+  if (e > 255) return {0, error_overflow};
   return {(m & detail::fraction_field) | static_cast<unsigned>(e) | (wc & detail::sign_field)};
 }
 }  // namespace detail
@@ -336,7 +335,7 @@ constexpr word_result mul_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   // exponent takes it.
   const int e = static_cast<int>(ex + ey + top + static_cast<unsigned>(q >> 40)) - 129;
   if (e <= 0) return {0};
-  if (e > 255) return {0, detail::overflow};
+  if (e > 255) return {0, error_overflow};
   return {((q << 8) & detail::fraction_field) | static_cast<unsigned>(e) |
           ((wx ^ wy) & detail::sign_field)};
 }
@@ -377,7 +376,7 @@ constexpr quotient_remainder scaled_quotient(std::uint64_t n, std::uint64_t d) n
 namespace detail {
 constexpr word_result div_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
-  if (ey == 0) return {0, 200};
+  if (ey == 0) return {0, error_division_by_zero};
   if (ex == 0) return {0};
   const std::uint64_t sx = detail::significand_of(wx), sy = detail::significand_of(wy);
   const unsigned below_one = sx < sy;
@@ -387,7 +386,7 @@ constexpr word_result div_words(std::uint64_t wx, std::uint64_t wy) noexcept {
   const auto carry = static_cast<unsigned>(q >> 40);
   const int e = static_cast<int>(ex + carry + 129) - static_cast<int>(ey + below_one);
   if (e <= 0) return {0};
-  if (e > 255) return {0, detail::overflow};
+  if (e > 255) return {0, error_overflow};
   return {detail::word_of(((wx ^ wy) >> 47) != 0, static_cast<unsigned>(e), q)};
 }
 }  // namespace detail
@@ -402,16 +401,16 @@ struct round_result {
   int error = 0;
 };
 constexpr round_result try_round(real48 x) noexcept {
-  if (x.exponent() < 128) return {};        // zero, or a magnitude below 0.5
-  if (x.exponent() > 160) return {0, 207};  // a magnitude of 2^32 or more
+  if (x.exponent() < 128) return {};                            // zero, or a magnitude below 0.5
+  if (x.exponent() > 160) return {0, error_invalid_operation};  // a magnitude of 2^32 or more
   // |x| = significand * 2^(e - 168); e <= 160 leaves at least 8 bits to drop.
   int drop = 168 - static_cast<int>(x.exponent());
   std::uint64_t magnitude = (x.significand() + (std::uint64_t{1} << (drop - 1))) >> drop;
   if (x.sign_bit()) {
-    if (magnitude > std::uint64_t{1} << 31) return {0, 207};
+    if (magnitude > std::uint64_t{1} << 31) return {0, error_invalid_operation};
     return {static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(magnitude))};
   }
-  if (magnitude > 0x7FFFFFFFu) return {0, 207};
+  if (magnitude > 0x7FFFFFFFu) return {0, error_invalid_operation};
   return {static_cast<std::int32_t>(magnitude)};
 }
 

@@ -1,7 +1,8 @@
 // The one way out of a failing operation.
 //
-// An arithmetic failure (200 division by zero, 205 overflow, 207 invalid operation) and a failed
-// console statement found by io_check() (106) all end here. raise_run_error() records the place
+// An arithmetic failure (200 division by zero, 205 overflow, 207 invalid operation), a failed
+// console statement found by io_check() (106) and a division fault of the processor all end
+// here. raise_run_error() records the place
 // of the failing call (the return address behind it, as an offset into the executable's image)
 // and hands code and place to the installed handler. Without one, it throws run_time_error to
 // the caller of the failing operation. The console's start_up() installs its run-time error
@@ -12,6 +13,12 @@
 #include <stdexcept>
 
 namespace console_io {
+
+// The run-time error numbers.
+inline constexpr int error_malformed_number = 106;   // a typed number of the wrong form
+inline constexpr int error_division_by_zero = 200;   // also the processor's division fault
+inline constexpr int error_overflow = 205;           // a result beyond the range of real48
+inline constexpr int error_invalid_operation = 207;  // no value: sqrt(-1), round(1E10), NaN
 
 // The place of a run-time error: an offset into the image of the executable (or shared object)
 // that holds the failing call, the same on every run of that executable. Written as a segment
@@ -50,7 +57,15 @@ run_error_handler set_run_error_handler(run_error_handler handler) noexcept;
 CONSOLE_IO_NOMERGE [[noreturn, gnu::noinline, gnu::cold]] void raise_run_error(int code);
 
 // The same, with a place already known (the place of a processor fault, or of io_check()).
+// For a processor fault the handler runs inside the signal handler: it has to end the process
+// there (as the console's exit does), since the faulting instruction cannot be resumed.
 [[noreturn, gnu::cold]] void raise_run_error_at(int code, error_place place);
+
+// A program's own run-time error `code` at the place of this statement: the same way out as a
+// failing operation's.
+[[noreturn]] inline __attribute__((always_inline)) void run_error(int code) {
+  raise_run_error(code);
+}
 
 // The image offset of a code address.
 error_place place_of(const void* address) noexcept;
