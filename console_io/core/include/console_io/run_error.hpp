@@ -47,8 +47,10 @@ run_error_handler set_run_error_handler(run_error_handler handler) noexcept;
 
 // Ends the failing operation with run-time error `code`, at the place of the call to this
 // function in the program.
-// Each call keeps a return address of its own: clang would otherwise merge the identical calls
-// of one function into one, and every failing statement there would report the same place.
+// Each call keeps a return address of its own: compilers would otherwise merge the identical
+// calls of one function into one, and every failing statement there would report the same
+// place. clang is told so by the attribute below; g++ has none, and the core's CMake target
+// gives every user of these headers -fno-crossjumping -fno-tree-tail-merge instead.
 #if defined(__clang__)
 #define CONSOLE_IO_NOMERGE [[clang::nomerge]]
 #else
