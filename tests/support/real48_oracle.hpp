@@ -1,4 +1,5 @@
-// An exact model of the real48 operations, for the differential tests.
+// The exact model of the real48 operations that every test shares: decoding, the one rounding,
+// the four operations, the conversions and the powers of ten.
 //
 // It works on the six bytes alone and holds every value as a GMP integer or rational. All
 // results pass through one rounding routine of its own, floor(v + 1/2) on the exact rational at
@@ -115,6 +116,24 @@ inline outcome from_dyadic(const mpz_class& m, long k) {
   return rounded(m < 0, magnitude, 1, k);
 }
 
+// The exact value of six bytes.
+inline mpq_class value_of(const bytes_type& b) {
+  return decode(b).value();
+}
+
+// The real48 nearest to an exact rational, rounded as above (zero for zero).
+inline outcome nearest_of(const mpq_class& v) {
+  if (v == 0) return {};
+  return rounded(v < 0, abs(v.get_num()), v.get_den(), 0);
+}
+
+// 10^m, exactly.
+inline mpz_class ten_to(unsigned long m) {
+  mpz_class p;
+  mpz_ui_pow_ui(p.get_mpz_t(), 10, m);
+  return p;
+}
+
 inline bytes_type negated(bytes_type b) {
   if (b[0] != 0) b[5] = static_cast<std::uint8_t>(b[5] ^ 0x80u);
   return b;
@@ -173,6 +192,12 @@ inline int compare(const bytes_type& x, const bytes_type& y) {
   return (c > 0) - (c < 0);
 }
 
+// |x|: the sign bit cleared.
+inline bytes_type absolute(bytes_type b) {
+  b[5] = static_cast<std::uint8_t>(b[5] & 0x7Fu);
+  return b;
+}
+
 inline outcome from_int(std::int32_t n) {
   if (n == 0) return {};
   return from_dyadic(mpz_class(static_cast<long>(n)), 0);
@@ -211,6 +236,19 @@ inline outcome nearest(double d) {
   bool negative = v < 0;
   mpz_class num = abs(v.get_num());
   return rounded(negative, num, v.get_den(), 0);
+}
+
+// The powers of ten of the written and read forms: T[j], the real48 nearest to 10^(4j), for the
+// multiple of 4 at or below m, then multiplied by 10 a further (m mod 4) times, each product
+// rounded. m from 0 to 38.
+inline bytes_type decimal_table_entry(int j) {
+  return nearest_of(mpq_class(ten_to(static_cast<unsigned long>(4 * j)))).bytes;
+}
+inline bytes_type power_of_ten(int m) {
+  bytes_type p = decimal_table_entry(m / 4);
+  const bytes_type ten = from_int(10).bytes;
+  for (int i = 0; i < m % 4; ++i) p = multiply(p, ten).bytes;
+  return p;
 }
 
 }  // namespace real48_oracle

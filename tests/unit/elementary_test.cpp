@@ -12,6 +12,8 @@
 #include <string>
 
 #include "console_io/real48.hpp"
+#include "random_seed.hpp"
+#include "real48_oracle.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -25,25 +27,15 @@ real48 near(double x) {
   return real48::nearest(x);
 }
 
-// The exact value of a real48 as a rational.
+// The exact value of a real48 as a rational, by the shared model.
 mpq_class exact(real48 x) {
-  if (x.is_zero()) return 0;
-  mpz_class m = static_cast<unsigned long>(x.significand());
-  mpq_class q = m;
-  int e = static_cast<int>(x.exponent()) - 129 - 39;
-  if (e >= 0)
-    mpz_mul_2exp(q.get_num_mpz_t(), q.get_num_mpz_t(), static_cast<mp_bitcnt_t>(e));
-  else
-    mpz_mul_2exp(q.get_den_mpz_t(), q.get_den_mpz_t(), static_cast<mp_bitcnt_t>(-e));
-  q.canonicalize();
-  return x.sign_bit() ? mpq_class(-q) : q;
+  return real48_oracle::value_of(x.bytes());
 }
 
-// 10^m exactly, for m up to 17 (5^17 still fits in 40 bits).
+// 10^m by the shared model of the powers of ten; for m up to 17 (5^17 still fits in 40 bits) it
+// is exact.
 real48 exact_power_of_ten(int m) {
-  real48 p = 1;
-  for (int i = 0; i < m; ++i) p = p * real48(10);
-  return p;
+  return real48::from_bytes(real48_oracle::power_of_ten(m));
 }
 
 // The default written form worked out independently of the library's text code: the magnitude
@@ -92,11 +84,6 @@ real48 random_real(std::mt19937_64& rng, unsigned lo, unsigned hi, bool signed_t
   std::uniform_int_distribution<unsigned> e(lo, hi);
   bool negative = signed_too && (rng() & 1) != 0;
   return real48::from_fields(negative, e(rng), rng() & real48::fraction_mask);
-}
-
-// Seeds differ per run; a failure prints its seed so that it can be replayed.
-std::uint64_t fresh_seed() {
-  return (std::uint64_t{std::random_device{}()} << 32) | std::random_device{}();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,11 +199,10 @@ TEST(ElementaryCases, SineOfATinyArgumentIsTheArgument) {
 class ElementaryRandom : public ::testing::Test {
  protected:
   void SetUp() override {
-    seed_ = fresh_seed();
-    rng_.seed(seed_);
+    rng_ =
+        testing_support::generator(::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
-  std::string trace() const { return "seed " + std::to_string(seed_); }
-  std::uint64_t seed_ = 0;
+  std::string trace() const { return testing_support::seed_text(); }
   std::mt19937_64 rng_;
 };
 

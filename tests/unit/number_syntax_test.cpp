@@ -15,6 +15,8 @@
 #include <utility>
 
 #include "console_io/decimal_power.hpp"
+#include "random_seed.hpp"
+#include "real48_oracle.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -127,9 +129,8 @@ std::optional<std::int32_t> library_int(const std::string& t) {
 }
 
 TEST(NumberSyntaxInt, AgreesWithTheCLibrary) {
-  const std::uint64_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 rng(seed);
+  SCOPED_TRACE(testing_support::seed_text());
+  std::mt19937_64 rng = testing_support::generator("NumberSyntaxInt.AgreesWithTheCLibrary");
   for (int n = 0; n < 200000; ++n) {
     bool spoiled = false;
     std::string t = random_int_token(rng, spoiled);
@@ -238,93 +239,14 @@ TEST(NumberSyntaxReal, FractionDigitsWithinTheScale) {
 // ---------------------------------------------------------------------------------------------
 // Reals: an exact oracle
 
-// A real48 value held exactly as a rational, every operation formed in exact arithmetic and
-// rounded by round40() to 40 significant bits, halves away from zero.
-struct exact48 {
-  mpq_class value;  // 0 or a value that a real48 holds exactly
-  bool overflow = false;
-};
-
-// floor(log2 |q|) for q != 0.
-long floor_log2(const mpq_class& q) {
-  mpz_class n = abs(q.get_num()), d = q.get_den();
-  long k = static_cast<long>(mpz_sizeinbase(n.get_mpz_t(), 2)) -
-           static_cast<long>(mpz_sizeinbase(d.get_mpz_t(), 2));
-  // n / d lies in [2^(k-1), 2^(k+1)); settle which side of 2^k.
-  mpz_class lhs = n, rhs = d;
-  if (k >= 0)
-    rhs <<= static_cast<mp_bitcnt_t>(k);
-  else
-    lhs <<= static_cast<mp_bitcnt_t>(-k);
-  return lhs >= rhs ? k : k - 1;
-}
-
-mpq_class pow2(long k) {
-  mpq_class r = 1;
-  if (k >= 0)
-    mpq_mul_2exp(r.get_mpq_t(), r.get_mpq_t(), static_cast<mp_bitcnt_t>(k));
-  else
-    mpq_div_2exp(r.get_mpq_t(), r.get_mpq_t(), static_cast<mp_bitcnt_t>(-k));
-  return r;
-}
-
-mpz_class floor_of(const mpq_class& q) {
-  mpz_class r;
-  mpz_fdiv_q(r.get_mpz_t(), q.get_num_mpz_t(), q.get_den_mpz_t());
-  return r;
-}
-
-exact48 round40(const mpq_class& q) {
-  if (q == 0) return {};
-  mpq_class a = abs(q);
-  long k = floor_log2(a);
-  mpz_class sig = floor_of(a * pow2(39 - k) + mpq_class(1, 2));
-  if (sig == mpz_class(1) << 40) {
-    sig >>= 1;
-    ++k;
-  }
-  if (k + 129 > 255) return {0, true};
-  if (k + 129 <= 0) return {};
-  mpq_class r = mpq_class(sig) * pow2(k - 39);
-  return {q < 0 ? mpq_class(-r) : r};
-}
-
-// The sum of two non-negative values: the one of smaller magnitude is first cut to the grid of
-// the 48-bit working form of the other (8 bits below its last bit), then the sum is rounded.
-exact48 sum(const mpq_class& x, const mpq_class& y) {
-  if (y == 0) return {x};
-  if (x == 0) return {y};
-  mpq_class a = x, b = y;
-  if (floor_log2(a) > floor_log2(b)) std::swap(a, b);
-  long kb = floor_log2(b);
-  if (kb - floor_log2(a) > 40) return {b};
-  mpq_class unit = pow2(kb - 47);
-  mpq_class cut = mpq_class(floor_of(a / unit)) * unit;
-  return round40(cut + b);
-}
-
-// The powers of ten rebuilt: 10^(4j) rounded to nearest, then products by 10, each rounded.
-mpq_class oracle_power_of_ten(int m) {
-  mpz_class p;
-  mpz_ui_pow_ui(p.get_mpz_t(), 10, static_cast<unsigned long>(4 * (m / 4)));
-  mpq_class r = round40(mpq_class(p)).value;
-  for (int i = 0; i < m % 4; ++i) r = round40(r * 10).value;
-  return r;
-}
-
-real48 to_real48(const mpq_class& v) {
-  if (v == 0) return real48();
-  mpq_class a = abs(v);
-  long k = floor_log2(a);
-  mpz_class sig = floor_of(a * pow2(39 - k));
-  mpz_class fraction = sig - (mpz_class(1) << 39);
-  static_assert(sizeof(unsigned long) == 8, "a 39-bit fraction fits one limb");
-  return real48::from_fields(v < 0, static_cast<unsigned>(k + 129), fraction.get_ui());
-}
+// The shared exact model (real48_oracle.hpp): every operation formed in exact arithmetic and
+// rounded to 40 significant bits, halves away from zero, and its powers of ten.
+namespace oracle = real48_oracle;
 
 TEST(NumberSyntaxReal, PowersOfTenAgreeWithTheOracle) {
   for (int m = 0; m <= console_io::max_power_of_ten; ++m)
-    EXPECT_EQ(hex(console_io::power_of_ten(m)), hex(to_real48(oracle_power_of_ten(m)))) << m;
+    EXPECT_EQ(hex(console_io::power_of_ten(m)), hex(real48::from_bytes(oracle::power_of_ten(m))))
+        << m;
 }
 
 // The value of a real token given by its parts, by the oracle's arithmetic.
@@ -335,24 +257,28 @@ struct real_parts {
   bool negative = false;
 };
 
-std::optional<real48> oracle_real(const real_parts& p, const mpq_class (&powers)[39]) {
-  mpq_class acc = 0;
+std::optional<real48> oracle_real(const real_parts& p) {
+  const oracle::bytes_type ten = oracle::from_int(10).bytes;
+  oracle::bytes_type acc{};
   for (char c : p.digits) {
-    exact48 tenfold = round40(acc * 10);
-    if (tenfold.overflow) return std::nullopt;
-    exact48 s = sum(tenfold.value, c - '0');
-    if (s.overflow) return std::nullopt;
-    acc = s.value;
+    const oracle::outcome tenfold = oracle::multiply(acc, ten);
+    if (tenfold.error != 0) return std::nullopt;
+    const oracle::outcome s = oracle::add(tenfold.bytes, oracle::from_int(c - '0').bytes);
+    if (s.error != 0) return std::nullopt;
+    acc = s.bytes;
   }
   long s = p.exponent - p.fraction_digits;
   if (s < -36) {
-    acc = round40(acc / powers[36]).value;
+    acc = oracle::divide(acc, oracle::power_of_ten(36)).bytes;
     s += 36;
   }
   if (s < -38 || s > 38) return std::nullopt;
-  exact48 r = s >= 0 ? round40(acc * powers[s]) : round40(acc / powers[-s]);
-  if (r.overflow) return std::nullopt;
-  return to_real48(p.negative ? mpq_class(-r.value) : r.value);
+  const oracle::outcome r = s >= 0
+                                ? oracle::multiply(acc, oracle::power_of_ten(static_cast<int>(s)))
+                                : oracle::divide(acc, oracle::power_of_ten(static_cast<int>(-s)));
+  if (r.error != 0) return std::nullopt;
+  const real48 v = real48::from_bytes(r.bytes);
+  return p.negative ? -v : v;
 }
 
 // A random real token and its parts: a sign, up to 12 integer and 10 fraction digits, an
@@ -419,19 +345,15 @@ std::string random_real_token(std::mt19937_64& rng, real_parts& p, bool& in_rang
 }
 
 TEST(NumberSyntaxReal, AgreesWithExactRationals) {
-  mpq_class powers[39];
-  for (int m = 0; m <= 38; ++m) powers[m] = oracle_power_of_ten(m);
-
-  const std::uint64_t seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 rng(seed);
+  SCOPED_TRACE(testing_support::seed_text());
+  std::mt19937_64 rng = testing_support::generator("NumberSyntaxReal.AgreesWithExactRationals");
   static constexpr char junk[] = {',', 'x', '!', '/', ':', '\xA0', '\xEF', '\xFF'};
   int accepted = 0, zeros = 0, too_large = 0;
   for (int n = 0; n < 30000; ++n) {
     real_parts p;
     bool in_range = true;
     std::string t = random_real_token(rng, p, in_range);
-    std::optional<real48> expected = in_range ? oracle_real(p, powers) : std::nullopt;
+    std::optional<real48> expected = in_range ? oracle_real(p) : std::nullopt;
     if (rng() % 12 == 0) {
       t.insert(static_cast<std::size_t>(rng() % (t.size() + 1)), 1, junk[rng() % 8]);
       expected = std::nullopt;

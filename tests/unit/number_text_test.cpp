@@ -12,6 +12,8 @@
 
 #include "console_io/decimal_power.hpp"
 #include "console_io/real48.hpp"
+#include "random_seed.hpp"
+#include "real48_oracle.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -211,14 +213,15 @@ TEST(FieldPadding, NeverCuts) {
 // The oracle below works from the exact decimal expansion of the scaled value, by GMP, and rounds
 // the value rather than a digit string.
 
+namespace oracle = real48_oracle;
+
 mpz_class ten_to(long m) {
-  mpz_class p;
-  mpz_ui_pow_ui(p.get_mpz_t(), 10, static_cast<unsigned long>(m));
-  return p;
+  return oracle::ten_to(static_cast<unsigned long>(m));
 }
 
-// The scaled value s of |x| and its decade k, each by the rounded real48 operations that define
-// them, with k's floor taken by integer division adjusted toward minus infinity.
+// The scaled value s of |x| and its decade k, each by the rounded operations that define them
+// (those of the shared exact model, with its powers of ten), with k's floor taken by integer
+// division adjusted toward minus infinity.
 struct scaled_value {
   real48 s;
   int k;
@@ -228,13 +231,14 @@ scaled_value scale(real48 x) {
   int k = n / 256;
   if (n % 256 != 0 && n < 0) --k;
   if (k == -39) k = -38;
-  const real48 m = console_io::abs(x);
-  real48 s = k <= 0 ? m * console_io::power_of_ten(-k) : m / console_io::power_of_ten(k);
-  if (s < real48(1)) {
-    s = s * real48(10);
+  const oracle::bytes_type m = oracle::absolute(x.bytes());
+  oracle::bytes_type s = k <= 0 ? oracle::multiply(m, oracle::power_of_ten(-k)).bytes
+                                : oracle::divide(m, oracle::power_of_ten(k)).bytes;
+  if (oracle::compare(s, oracle::from_int(1).bytes) < 0) {
+    s = oracle::multiply(s, oracle::from_int(10).bytes).bytes;
     --k;
   }
-  return {s, k};
+  return {real48::from_bytes(s), k};
 }
 
 // floor(s * 10^11): the twelve digits d1..d12 of s as one integer.
@@ -317,9 +321,9 @@ TEST(DecimalDigits, EveryExponentScalesIntoOneToTen) {
 }
 
 TEST(DecimalDigits, RandomValuesAgainstExactExpansion) {
-  const auto seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 rng(seed);
+  SCOPED_TRACE(testing_support::seed_text());
+  std::mt19937_64 rng =
+      testing_support::generator("DecimalDigits.RandomValuesAgainstExactExpansion");
   for (int i = 0; i < 100000; ++i) {
     const real48 x = random_value(rng);
     const scaled_value sv = scale(x);
@@ -330,12 +334,7 @@ TEST(DecimalDigits, RandomValuesAgainstExactExpansion) {
     ASSERT_EQ(digits, twelve_digits(sv.s).get_str()) << testing::PrintToString(x);
     ASSERT_EQ(form.k, sv.k) << testing::PrintToString(x);
     // The digits stand for |x|: the powers, the scaling and the truncation stay within 2E-11.
-    mpq_class value{mpz_class(std::to_string(x.significand()))};
-    const long e = static_cast<long>(x.exponent()) - 168;
-    if (e >= 0)
-      mpq_mul_2exp(value.get_mpq_t(), value.get_mpq_t(), static_cast<unsigned long>(e));
-    else
-      mpq_div_2exp(value.get_mpq_t(), value.get_mpq_t(), static_cast<unsigned long>(-e));
+    const mpq_class value = oracle::value_of(oracle::absolute(x.bytes()));
     mpq_class shown{mpz_class(digits)};
     const long p = form.k - 11;
     if (p >= 0)
@@ -347,9 +346,8 @@ TEST(DecimalDigits, RandomValuesAgainstExactExpansion) {
 }
 
 TEST(WriteReal, RandomValuesAgainstValueRounding) {
-  const auto seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937_64 rng(seed);
+  SCOPED_TRACE(testing_support::seed_text());
+  std::mt19937_64 rng = testing_support::generator("WriteReal.RandomValuesAgainstValueRounding");
   for (int i = 0; i < 100000; ++i) {
     const real48 x = random_value(rng);
     const bool scientific = rng() % 2 == 0;

@@ -4,8 +4,8 @@
 // Operands are drawn to reach the corners of the type: boundary exponents crossed with
 // significand patterns, alignment distances around 40, cancellation down to zero and below the
 // smallest exponent, carries into a new exponent, overflow and underflow pairs, zeros with junk
-// in their other bytes, and plain random bytes. REAL48_DIFF_SEED sets the seed (every failure
-// prints it) and REAL48_DIFF_COUNT the number of cases per operation, for longer local runs.
+// in their other bytes, and plain random bytes. CONSOLE_IO_TEST_SEED sets the seed (every
+// failure prints it) and REAL48_DIFF_COUNT the number of cases per operation, for longer runs.
 #include <gmpxx.h>
 
 #include <bit>
@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "console_io/real48.hpp"
+#include "random_seed.hpp"
 #include "real48_oracle.hpp"
 #include "test_support.hpp"
 
@@ -43,7 +44,6 @@ constexpr bool sanitized_build = false;
 // Under the sanitizers the model runs about ten times slower: a smaller default keeps that run
 // to seconds. The release run checks a million cases per operation.
 constexpr std::uint64_t default_count = sanitized_build ? 200'000 : 1'000'000;
-constexpr std::uint64_t default_seed = 0x7E48'D1FF'0000'0001ULL;
 
 std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   const char* text = std::getenv(name);
@@ -52,8 +52,7 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback) {
 }
 
 std::uint64_t base_seed() {
-  static const std::uint64_t seed = env_number("REAL48_DIFF_SEED", default_seed);
-  return seed;
+  return testing_support::run_seed();
 }
 
 std::uint64_t case_count() {
@@ -62,10 +61,7 @@ std::uint64_t case_count() {
 }
 
 std::string seed_text() {
-  char text[64];
-  std::snprintf(text, sizeof text, "REAL48_DIFF_SEED=0x%llX",
-                static_cast<unsigned long long>(base_seed()));
-  return text;
+  return testing_support::seed_text();
 }
 
 std::string error_text(int error) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "console_io/real48.hpp"
+#include "random_seed.hpp"
 
 namespace {
 
@@ -15,8 +16,7 @@ using console_io::detail::add_to_larger_words;
 using console_io::detail::add_words;
 
 TEST(SeriesKernel, AddToLargerMatchesAdd) {
-  const std::uint64_t seed = std::random_device{}();
-  std::mt19937_64 rng(seed);
+  std::mt19937_64 rng = testing_support::generator("SeriesKernel.AddToLargerMatchesAdd");
   constexpr std::uint64_t field = (std::uint64_t{1} << 47) - 256;  // fraction bits 8..46
   int failures = 0;
   for (int i = 0; i < 2'000'000 && failures < 5; ++i) {
@@ -42,7 +42,7 @@ TEST(SeriesKernel, AddToLargerMatchesAdd) {
       ++failures;
       ADD_FAILURE() << std::hex << "p " << wp << " c " << wc << ": add " << general.word << "/"
                     << general.error << ", add_to_larger " << special.word << "/" << special.error
-                    << std::dec << "; seed " << seed;
+                    << std::dec << "; " << testing_support::seed_text();
     }
   }
 }
