@@ -15,56 +15,12 @@
 #include "console_io/console.hpp"
 #include "console_io/number_syntax.hpp"
 #include "fuzz_support.hpp"
+#include "memory_host.hpp"
 
 using namespace console_io;
 using namespace fuzz_support;
 
 namespace {
-
-class fuzz_host final : public console_host {
- public:
-  fuzz_host(std::string_view keys, std::size_t chunk, bool pauses, bool utf8)
-      : keys_(keys),
-        chunk_(chunk),
-        pauses_(pauses),
-        charset_(utf8 ? terminal_charset::utf8() : terminal_charset::cp866()) {}
-
-  read_status read(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms) override {
-    ++reads;
-    if (position_ == keys_.size()) {
-      ended = true;
-      return read_status::end;
-    }
-    // With pauses, an Esc at the end of a read waits in vain once before the next bytes come.
-    if (pauses_ && wait_ms >= 0 && !paused_) {
-      paused_ = true;
-      return read_status::timeout;
-    }
-    paused_ = false;
-    got = std::min({room, chunk_, keys_.size() - position_});
-    std::memcpy(into, keys_.data() + position_, got);
-    position_ += got;
-    return read_status::bytes;
-  }
-  void write(std::string_view bytes) override { shown.append(bytes); }
-  bool take_break() noexcept override { return false; }
-  void discard_keys() noexcept override { position_ = keys_.size(); }
-  const terminal_charset& charset() const noexcept override { return charset_; }
-
-  bool used_up() const noexcept { return position_ == keys_.size(); }
-
-  std::string shown;
-  bool ended = false;
-  long reads = 0;
-
- private:
-  std::string_view keys_;
-  std::size_t chunk_;
-  std::size_t position_ = 0;
-  bool pauses_;
-  bool paused_ = false;
-  terminal_charset charset_;
-};
 
 // What the program side saw: every read's kind, value and error, and the screen.
 struct transcript {
@@ -112,8 +68,14 @@ void check_screen(std::string_view shown, bool utf8, const std::string& origin) 
 
 transcript run(std::string_view keys, std::size_t chunk, bool pauses, bool utf8, std::uint16_t ops,
                const std::string& origin) {
-  fuzz_host host(keys, chunk, pauses, utf8);
-  fuzz_host twin(keys, chunk, pauses, utf8);
+  // The shared host in memory, the keys cut into reads of `chunk` bytes, with or without a pause
+  // in front of each read that waits.
+  const terminal_charset cs = utf8 ? terminal_charset::utf8() : terminal_charset::cp866();
+  testing_support::memory_host host(keys, cs), twin(keys, cs);
+  for (testing_support::memory_host* h : {&host, &twin}) {
+    h->set_read_size(chunk);
+    h->set_pause_before_waiting_reads(pauses);
+  }
   detail::use_console_host(&host);
   console& c = detail::active_console();
   line_reader& r = c.reader();
@@ -129,7 +91,7 @@ transcript run(std::string_view keys, std::size_t chunk, bool pauses, bool utf8,
                                                std::count(keys.begin(), keys.end(), '\n'));
   const std::size_t bound = 66 * (enters + 2);
   std::size_t step = 0;
-  for (; step < bound && !(host.ended && r.unread().empty()); ++step) {
+  for (; step < bound && !(host.ended() && r.unread().empty()); ++step) {
     const auto kind = static_cast<op>(ops >> (2 * (step % 8)) & 3);
     std::uint16_t error = 0;
     if (kind == line_end) {

@@ -7,6 +7,7 @@
 
 #include "console_detail.hpp"
 #include "console_io/console.hpp"
+#include "memory_host.hpp"
 #include "test_support.hpp"
 
 using namespace console_io;
@@ -15,31 +16,12 @@ using testing_support::hex;
 
 namespace {
 
-class memory_host final : public console_host {
- public:
-  explicit memory_host(std::string keys) : keys_(std::move(keys)) {}
-  read_status read(std::uint8_t* into, std::size_t room, std::size_t& got, int) override {
-    if (keys_.empty()) return read_status::end;
-    got = std::min(room, keys_.size());
-    std::copy_n(keys_.begin(), got, into);
-    keys_.erase(0, got);
-    return read_status::bytes;
-  }
-  void write(std::string_view b) override { shown += b; }
-  bool take_break() noexcept override { return false; }
-  void discard_keys() noexcept override {}
-  const terminal_charset& charset() const noexcept override { return charset_; }
-  std::string shown;
-
- private:
-  std::string keys_;
-  terminal_charset charset_ = terminal_charset::utf8();
-};
+using testing_support::memory_host;
 
 class ConsoleNumbers : public ::testing::Test {
  protected:
   void type(std::string keys) {
-    host_ = std::make_unique<memory_host>(std::move(keys));
+    host_ = std::make_unique<memory_host>(std::string_view(keys));
     detail::use_console_host(host_.get());
   }
   void TearDown() override { detail::use_console_host(nullptr); }

@@ -11,69 +11,19 @@
 
 #include "console_detail.hpp"
 #include "console_io/cp866.hpp"
+#include "memory_host.hpp"
 #include "test_support.hpp"
 
 using namespace console_io;
 
 namespace {
 
-// Keyboard bytes read by read, as many reads as there are chunks; an empty chunk is a pause (a
-// read that waits with a timeout times out there). Everything shown is kept, batch by batch.
-class scripted_host final : public console_host {
- public:
-  explicit scripted_host(std::vector<std::string> chunks = {},
-                         terminal_charset cs = terminal_charset::utf8())
-      : chunks_(std::move(chunks)), charset_(std::move(cs)) {}
-
-  read_status read(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms) override {
-    ++reads;
-    if (break_at_read) return read_status::interrupted;
-    while (next_ < chunks_.size() && chunks_[next_].empty()) {
-      ++next_;
-      if (wait_ms >= 0) return read_status::timeout;
-    }
-    if (next_ == chunks_.size()) {
-      ++reads_at_end;
-      return read_status::end;
-    }
-    std::string& chunk = chunks_[next_];
-    got = std::min(room, chunk.size());
-    std::copy_n(chunk.begin(), got, into);
-    chunk.erase(0, got);
-    if (chunk.empty()) ++next_;
-    return read_status::bytes;
-  }
-  void write(std::string_view bytes) override {
-    batches.emplace_back(bytes);
-    shown += bytes;
-    if (mirror_to_stderr) (void)!::write(2, bytes.data(), bytes.size());
-  }
-  bool take_break() noexcept override {
-    bool b = break_after_output;
-    break_after_output = false;
-    return b;
-  }
-  void discard_keys() noexcept override { chunks_.clear(); }
-  const terminal_charset& charset() const noexcept override { return charset_; }
-
-  std::string shown;
-  std::vector<std::string> batches;
-  int reads = 0;
-  int reads_at_end = 0;
-  bool break_at_read = false;
-  bool break_after_output = false;
-  bool mirror_to_stderr = false;
-
- private:
-  std::vector<std::string> chunks_;
-  std::size_t next_ = 0;
-  terminal_charset charset_;
-};
+using testing_support::memory_host;
 
 class ConsoleTest : public ::testing::Test {
  protected:
   void type(std::vector<std::string> chunks) {
-    host_ = std::make_unique<scripted_host>(std::move(chunks));
+    host_ = std::make_unique<memory_host>(std::move(chunks));
     detail::use_console_host(host_.get());
   }
   void SetUp() override { type({}); }
@@ -81,10 +31,10 @@ class ConsoleTest : public ::testing::Test {
 
   line_reader& reader() { return detail::active_console().reader(); }
   std::string token(std::size_t limit = 32) { return std::string(reader().read_token(limit)); }
-  scripted_host& host() { return *host_; }
+  memory_host& host() { return *host_; }
 
  private:
-  std::unique_ptr<scripted_host> host_;
+  std::unique_ptr<memory_host> host_;
 };
 
 // Each typed input, and the tokens that reads of the given limit take from it, each read
