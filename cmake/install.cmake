@@ -9,6 +9,8 @@
 #                                 the whole
 #   share/man/man1, man3          the manual pages
 #   share/doc/console-io/         the read-me
+#
+# The Debian packages are described in package.cmake.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -59,38 +61,5 @@ install(FILES ${CONSOLE_IO_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPON
 install(FILES ${PROJECT_SOURCE_DIR}/README.md
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/console-io COMPONENT programs)
 
-# One Debian package holds the programs and the library with its headers: the library is small,
-# static and only of use to someone who builds against it, and a second package for it would be
-# one more thing to keep in step for no gain.
-set(CPACK_PACKAGE_NAME console-io)
-set(CONSOLE_IO_PACKAGE_MAINTAINER "console_io developers <console-io@localhost>"
-  CACHE STRING "Maintainer field of the Debian package: a name and an address")
-set(CPACK_PACKAGE_VENDOR "console_io developers")
-set(CPACK_PACKAGE_CONTACT "${CONSOLE_IO_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "console programs for the study of signal spectra, with their real48 library")
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Five text-mode console programs that talk Russian: fft_demo (fast Fourier"
-  "transform of a test pulse), pulse_harmonics (harmonics of a periodic pulse"
-  "sequence), sampled_spectrum (spectrum of a sampled pulse under three"
-  "interpolations), series_synth and series_synth_phase (synthesis of a signal"
-  "from its Fourier series). Every program computes in real48, a six-byte"
-  "software floating type defined to the bit, so every digit it prints is fixed."
-  ""
-  "The package also holds console_io, the static library linked into each"
-  "program, with its C++20 headers, its CMake package and its pkg-config file.")
-set(CPACK_PACKAGE_INSTALL_DIRECTORY ${CPACK_PACKAGE_NAME})
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION science)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-# The run-time dependencies (libc, libstdc++, libgcc) are read from the programs.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
-set(CPACK_DEB_COMPONENT_INSTALL OFF)
-# A package installs into /usr, whatever prefix the build was configured with.
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_GENERATOR DEB)
-set(CPACK_VERBATIM_VARIABLES ON)
-include(CPack)
+# The Debian packages.
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
