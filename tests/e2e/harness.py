@@ -5,19 +5,12 @@ import re
 import signal
 
 import program_runs
-from program_runs import CLEAN_ENV, DEFAULT_ENV
-from pty_session import PtySession
+from program_runs import CLEAN_ENV, DEFAULT_ENV, program
 
-PROGRAMS = os.environ.get("CONSOLE_TEST_PROGRAMS", "")
-SOURCES = os.environ.get("CONSOLE_TEST_SOURCES", "")
 RUN_TIMEOUT = 20  # seconds; no run may hang the test suite
 
 # The message as the last line of the output.
 ERROR_LINE = re.compile(program_runs.ERROR_LINE.pattern + rb"$")
-
-
-def program(name):
-    return os.path.join(PROGRAMS, name)
 
 
 def env_with(**extra):
@@ -28,7 +21,7 @@ def env_with(**extra):
 
 def run_piped(name, data=b"", env=None, stdin=None):
     """Runs a program with `data` as its standard input; gives (status, stdout, stderr)."""
-    return program_runs.run_piped(program(name), data, env or DEFAULT_ENV, stdin, RUN_TIMEOUT)
+    return program_runs.run_piped(name, data, env or DEFAULT_ENV, stdin, RUN_TIMEOUT)
 
 
 def utf8(text):
@@ -37,12 +30,12 @@ def utf8(text):
 
 def pty_session(name, **options):
     """The test program `name` under a pseudo-terminal of its own (see PtySession)."""
-    return PtySession(program(name), timeout=RUN_TIMEOUT, **options)
+    return program_runs.pty(name, timeout=RUN_TIMEOUT, **options)
 
 
 def failing_line(source_name):
     """The line of the statement marked "failing statement" in a test program's source."""
-    with open(os.path.join(SOURCES, source_name), encoding="utf-8") as f:
+    with open(program_runs.source("tests", "programs", source_name), encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             if "// failing statement" in line:
                 return number

@@ -5,9 +5,9 @@ import os
 import shutil
 import signal
 import subprocess
-import time
 import unittest
 
+import process_state
 from harness import ERROR_LINE, RUN_TIMEOUT, env_with, failing_line, program, run_piped, utf8
 
 PROMPT = utf8("введите число гармоник\r\n")
@@ -72,8 +72,11 @@ class Exits(unittest.TestCase):
                              preexec_fn=interrupt_by_default)
         try:
             self.assertEqual(p.stdout.readline(), b"ready\r\n")
-            # past the check behind that output, into the second of computing
-            time.sleep(0.3)
+            # past the check behind that output, into the second of computing: it has used
+            # processor time since
+            ticks = process_state.cpu_ticks(p.pid)
+            process_state.wait_until(lambda: process_state.cpu_ticks(p.pid) > ticks,
+                                     "exit_interrupt computes", RUN_TIMEOUT)
             p.send_signal(signal.SIGINT)
             out, _ = p.communicate(timeout=RUN_TIMEOUT)
         finally:
@@ -87,7 +90,8 @@ class Exits(unittest.TestCase):
                              preexec_fn=interrupt_by_default)
         try:
             self.assertEqual(p.stdout.readline(), utf8("введите строку\r\n"))
-            time.sleep(0.1)  # into its wait for a line
+            process_state.wait_until(lambda: process_state.waiting_for_keys(p.pid),
+                                     "console_echo waits for a line", RUN_TIMEOUT)
             p.send_signal(signal.SIGINT)
             out, _ = p.communicate(timeout=RUN_TIMEOUT)
         finally:
@@ -101,7 +105,8 @@ class Exits(unittest.TestCase):
                              preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
         try:
             p.stdout.readline()
-            time.sleep(0.1)
+            process_state.wait_until(lambda: process_state.waiting_for_keys(p.pid),
+                                     "console_echo waits for a line", RUN_TIMEOUT)
             p.send_signal(signal.SIGINT)
             out, _ = p.communicate(b"x\nq\n", timeout=RUN_TIMEOUT)
         finally:

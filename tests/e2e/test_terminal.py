@@ -4,17 +4,12 @@ interrupt key, and the terminal's settings given back exactly as found on every 
 import os
 import signal
 import subprocess
-import time
 import unittest
 
+import process_state
 from harness import ERROR_LINE, SIGNALS, pty_session, utf8
 
 PROMPT = utf8("введите строку\r\n")
-
-
-def process_state(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        return f.read().rsplit(")", 1)[1].split()[0]
 ERASE = b"\b \b"
 
 # keys typed (each string one write, after the prompt), the screen behind the prompt
@@ -44,9 +39,10 @@ class Editing(unittest.TestCase):
             with self.subTest(name), pty_session("console_echo") as s:
                 s.expect(PROMPT)
                 for i, chunk in enumerate(keys):
-                    s.send(chunk)
                     if chunk == b"\x1b" or i + 1 < len(keys) and keys[i + 1] == b"\x7f":
-                        time.sleep(0.3)  # a pause: the Esc is alone
+                        s.send_and_wait(chunk)  # a pause: the Esc is alone
+                    else:
+                        s.send(chunk)
                 s.expect(expected)
                 s.send(b"q\r")
                 self.assertEqual(s.finish(), 0)
@@ -117,10 +113,8 @@ class WaysOut(unittest.TestCase):
             s.wait_for_raw()
             pid = s.program_pid()
             os.kill(pid, signal.SIGTSTP)
-            deadline = time.monotonic() + 10
-            while process_state(pid) != "T":
-                self.assertLess(time.monotonic(), deadline, "the program did not stop")
-                time.sleep(0.01)
+            process_state.wait_until(lambda: process_state.state(pid) == "T",
+                                     "the program has stopped", 10)
             self.assertEqual(s.attributes(), s.original, "given back while stopped")
             os.kill(pid, signal.SIGCONT)
             s.wait_for_raw()

@@ -9,8 +9,7 @@ A transcript (*.txt beside this file) is the screen of one run as UTF-8 text:
 Every screen line ends with CR LF. In a "Runtime error" line "?" stands for any hexadecimal
 digit, since the place of the error depends on the build.
 
-The program paths come from the environment: FFT_DEMO, PULSE_HARMONICS, SAMPLED_SPECTRUM,
-SERIES_SYNTH, SERIES_SYNTH_PHASE.
+The programs are those of the list that CMake writes (see program_runs).
 """
 
 import os
@@ -21,22 +20,15 @@ import subprocess
 import tempfile
 import unittest
 
-from program_runs import DEFAULT_ENV, run_piped
-from pty_session import PtySession
+import program_runs
+from program_runs import DEFAULT_ENV, program
 
 HERE = pathlib.Path(__file__).resolve().parent
 TIMEOUT = 60
 
 
-def program(name):
-    path = os.environ.get(name.upper())
-    if not path:
-        raise unittest.SkipTest(f"{name.upper()} is not set")
-    return path
-
-
 def run(name, stdin, env=None):
-    return run_piped(program(name), stdin, {**DEFAULT_ENV, **(env or {})}, timeout=TIMEOUT)
+    return program_runs.run_piped(name, stdin, {**DEFAULT_ENV, **(env or {})}, timeout=TIMEOUT)
 
 
 class Transcript:
@@ -109,7 +101,7 @@ class ReportPrograms(unittest.TestCase):
         for name in ["fft_demo", "pulse_harmonics", "sampled_spectrum"]:
             with self.subTest(program=name):
                 t = Transcript(HERE / f"{name}.txt")
-                closed = run_piped(program(name), stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+                closed = program_runs.run_piped(name, stdin=subprocess.DEVNULL, timeout=TIMEOUT)
                 self.assertEqual(closed.status, 0)
                 # The same report, without the echo of a final Enter.
                 expected = "".join(line + "\r\n" for line in t.screen[:-1]).encode()
@@ -174,7 +166,7 @@ class SynthesisDialogue(unittest.TestCase):
 
 def at_a_terminal(name):
     """The program `name` on a pseudo-terminal of its own, which is its controlling terminal."""
-    return PtySession(program(name), timeout=TIMEOUT)
+    return program_runs.pty(name, timeout=TIMEOUT)
 
 
 class Terminal(unittest.TestCase):

@@ -1,34 +1,18 @@
 """What the hostile tests share: the programs, bounded runs, and what every run must show."""
 
-import os
-
 import program_runs
 from program_runs import DEFAULT_ENV as ENV
-from program_runs import ERROR_LINE
-from pty_session import PtySession
+from program_runs import ERROR_LINE, program
 
 RUN_TIMEOUT = 30  # seconds; generous for sanitizer builds, and no run may hang the suite
 
-PROGRAMS = {
-    "fft_demo": "FFT_DEMO",
-    "pulse_harmonics": "PULSE_HARMONICS",
-    "sampled_spectrum": "SAMPLED_SPECTRUM",
-    "series_synth": "SERIES_SYNTH",
-    "series_synth_phase": "SERIES_SYNTH_PHASE",
-}
+PROGRAMS = program_runs.SUITE
 REPORTS = ("fft_demo", "pulse_harmonics", "sampled_spectrum")
-
-
-def program(name):
-    path = os.environ.get(PROGRAMS[name])
-    if not path:
-        raise RuntimeError(f"{PROGRAMS[name]} names no program; run the tests through ctest")
-    return path
 
 
 def run_piped(name, data):
     """The program with `data` as a pipe on its standard input: (status, stdout, stderr)."""
-    return program_runs.run_piped(program(name), data, ENV, timeout=RUN_TIMEOUT)
+    return program_runs.run_piped(name, data, ENV, timeout=RUN_TIMEOUT)
 
 
 def screen_lines(out):
@@ -53,4 +37,4 @@ def screen_lines(out):
 
 def pty(name):
     """The program `name` under a pseudo-terminal of its own (see PtySession)."""
-    return PtySession(program(name), timeout=RUN_TIMEOUT)
+    return program_runs.pty(name, timeout=RUN_TIMEOUT)

@@ -2,16 +2,15 @@
 statement's line of the program's source as the outermost frame of the place: through the real
 series_synth, with three inputs that overflow in three different statements."""
 
-import os
 import re
 import shutil
 import subprocess
 import unittest
 
 from hostile import ERROR_LINE, RUN_TIMEOUT, program, run_piped
+from program_runs import source
 
-SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "series_synth",
-                      "series_synth.cpp")
+SOURCE = source("series_synth", "series_synth.cpp")
 
 # One value a line: N, A0 (A1, B1 ...), F, DT, T0, TM; and the statement that overflows.
 CASES = [

@@ -9,6 +9,7 @@ import subprocess
 import termios
 import time
 
+import process_state
 from program_runs import DEFAULT_ENV
 
 
@@ -20,6 +21,7 @@ class PtySession:
 
     def __init__(self, path, env=None, stdout=None, job_control=False, timeout=30):
         self.timeout = timeout
+        self.job_control = job_control
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.original = termios.tcgetattr(self.slave)  # before the program can change it
@@ -59,15 +61,18 @@ class PtySession:
 
     def program_pid(self):
         """The program's own process (under job control, the child of the session leader)."""
+        if not self.job_control:
+            return self.process.pid
         path = f"/proc/{self.process.pid}/task/{self.process.pid}/children"
-        deadline = time.monotonic() + self.timeout
-        while time.monotonic() < deadline:
+        children = []
+
+        def started():
             with open(path) as f:
-                children = f.read().split()
-            if children:
-                return int(children[0])
-            time.sleep(0.01)
-        return self.process.pid
+                children[:] = f.read().split()
+            return bool(children)
+
+        process_state.wait_until(started, "the program has started", self.timeout)
+        return int(children[0])
 
     def _read_some(self, timeout):
         ready, _, _ = select.select([self.master], [], [], timeout)
@@ -105,6 +110,18 @@ class PtySession:
     def send(self, data):
         os.write(self.master, data)
 
+    def send_and_wait(self, data):
+        """Sends keys and waits until the program has read them all and waits for more without a
+        time limit: a lone Esc has waited in vain for the rest of a sequence by then."""
+        pid = self.program_pid()
+        reads = process_state.read_calls(pid)
+        self.send(data)
+        process_state.wait_until(
+            lambda: process_state.read_calls(pid) > reads
+            and process_state.unread_bytes(self.slave) == 0
+            and process_state.waiting_for_keys(pid),
+            f"the program has read {data!r} and waits for keys", self.timeout)
+
     def attributes(self):
         return termios.tcgetattr(self.slave)
 
@@ -112,11 +129,8 @@ class PtySession:
         return not (self.attributes()[3] & termios.ICANON)
 
     def wait_for_raw(self, timeout=None):
-        deadline = time.monotonic() + (self.timeout if timeout is None else timeout)
-        while not self.raw():
-            if time.monotonic() > deadline:
-                raise AssertionError("the program did not put the terminal into raw mode")
-            time.sleep(0.01)
+        process_state.wait_until(self.raw, "the program has put the terminal into raw mode",
+                                 self.timeout if timeout is None else timeout)
 
     def finish(self, timeout=None):
         """Waits for the end; reads what is left on the screen. Gives the exit status."""

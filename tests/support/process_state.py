@@ -1,0 +1,70 @@
+"""What a running program is doing, read from /proc: the waits of the tests look at these instead
+of sleeping for a while."""
+
+import fcntl
+import os
+import platform
+import struct
+import termios
+import time
+
+# The ppoll system call, in which the console waits for keys.
+PPOLL = {"x86_64": 271, "aarch64": 73}.get(platform.machine())
+
+
+def syscall(pid):
+    """The system call the program is blocked in and its arguments, or None while it runs."""
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            fields = f.read().split()
+    except OSError:
+        return None
+    if not fields or not fields[0].lstrip("-").isdigit():
+        return None  # "running"
+    return int(fields[0]), [int(a, 16) for a in fields[1:7]]
+
+
+def waiting_for_keys(pid):
+    """Blocked in ppoll without a time limit: waiting for input that has not come (not for the
+    rest of an escape sequence, which waits with a timeout)."""
+    call = syscall(pid)
+    return call is not None and call[0] == PPOLL and call[1][2] == 0
+
+
+def read_calls(pid):
+    """How many read system calls the program has made."""
+    with open(f"/proc/{pid}/io") as f:
+        for line in f:
+            if line.startswith("syscr:"):
+                return int(line.split()[1])
+    return 0
+
+
+def cpu_ticks(pid):
+    """User and system time the program has used, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime and stime, fields 14 and 15 of stat
+
+
+def state(pid):
+    """The one-letter process state: R running, S sleeping, T stopped, Z ended..."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return "gone"
+
+
+def unread_bytes(fd):
+    """Bytes waiting to be read on a terminal or pipe descriptor."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
+def wait_until(condition, what, timeout):
+    """Polls `condition` until it holds; fails with `what` after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting until {what}")
+        time.sleep(0.005)
