@@ -2,7 +2,6 @@
 // byte of a transcript but a checked number ever reaches the script.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,6 +161,14 @@ TEST(Script, APanelWithoutValuesSaysSo) {
   EXPECT_NE(script.find("выполнение прервано клавишей Ctrl-C"), std::string::npos);
 }
 
+// A data row: cells of digits, signs, points and exponent letters, one blank between them.
+bool only_numbers(const std::string& row) {
+  if (row.empty() || row.front() == ' ' || row.back() == ' ' || row.find("  ") != row.npos) {
+    return false;
+  }
+  return row.find_first_not_of("0123456789+-.eE ") == std::string::npos;
+}
+
 // Lines a transcript may hold where any text can stand: a typed line at the final wait, a
 // malformed answer, a line that only looks like a value.
 const std::vector<std::string> hostile = {
@@ -194,7 +201,7 @@ TEST(Script, NothingTypedOrPrintedBesideNumbersReachesTheScript) {
         EXPECT_EQ(script.find("system"), std::string::npos) << script;
         for (const auto& [name, rows] : blocks_of(script)) {
           for (const std::string& row : rows) {
-            EXPECT_TRUE(std::regex_match(row, std::regex("[-+0-9.eE]+( [-+0-9.eE]+)*"))) << row;
+            EXPECT_TRUE(only_numbers(row)) << row;
           }
         }
       }
