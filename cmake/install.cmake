@@ -1,6 +1,6 @@
 # Installation, the CMake package of the library, its pkg-config file and the Debian package.
 #
-#   bin/                          the five programs
+#   bin/                          the five programs and plot_run
 #   lib/libconsole_io.a           the library
 #   include/console_io/*.hpp      its public headers
 #   lib/cmake/console_io/         console_io-config.cmake, -config-version.cmake, -targets*.cmake
@@ -15,7 +15,7 @@ set(CONSOLE_IO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/console_io)
 # The headers use C++20 (std::bit_cast, <=>), so a consumer must compile as C++20 too.
 target_compile_features(console_io PUBLIC cxx_std_20)
 
-install(TARGETS fft_demo pulse_harmonics sampled_spectrum series_synth series_synth_phase
+install(TARGETS fft_demo pulse_harmonics sampled_spectrum series_synth series_synth_phase plot_run
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
 install(TARGETS console_io EXPORT console_io-targets
@@ -74,6 +74,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "interpolations), series_synth and series_synth_phase (synthesis of a signal"
   "from its Fourier series). Every program computes in real48, a six-byte"
   "software floating type defined to the bit, so every digit it prints is fixed."
+  "plot_run draws a run of any of them from its transcript, with gnuplot, and"
+  "gives its numbers as CSV."
   ""
   "The package also holds console_io, the static library linked into each"
   "program, with its C++20 headers, its CMake package and its pkg-config file.")
@@ -84,6 +86,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # The run-time dependencies (libc, libstdc++, libgcc) are read from the programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# plot_run draws its pictures with gnuplot; without it the CSV still works.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnuplot-nox)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 # A package installs into /usr, whatever prefix the build was configured with.
