@@ -166,14 +166,13 @@ picture synthesis_picture(const transcript& t) {
   const series* a = t.find("A");
   const series* second = t.find(phases ? "Q" : "B");
   if (a != nullptr) {
+    // Both series run K = 1, 2, ... in the order of the dialogue, so they are walked together.
+    std::size_t j = 0;
     for (const point& p : a->points) {
       if (p.x == "0") {
         add_row(c, {p.x, p.y, "0"});
-        continue;
-      }
-      if (second == nullptr) continue;
-      for (const point& q : second->points) {
-        if (q.x == p.x) add_row(c, {p.x, p.y, q.y});
+      } else if (second != nullptr && j < second->points.size() && second->points[j].x == p.x) {
+        add_row(c, {p.x, p.y, second->points[j++].y});
       }
     }
   }

@@ -200,6 +200,12 @@ std::optional<std::vector<std::string>> fields(std::string_view line,
   return values;
 }
 
+// A text of the programs as a string. (Constructing std::string straight from a consteval
+// literal crashes clang 14.)
+std::string as_string(std::string_view cp866_text) {
+  return std::string(cp866_text);
+}
+
 std::string decimal(int n) {
   return std::to_string(n);
 }
@@ -289,34 +295,40 @@ std::optional<failure> read_report(reader& r, program p, const std::vector<repor
   return std::nullopt;
 }
 
+// A report line whose label is `text` followed by `tail` ("амплитуда M" and "1=").
+report_line line(std::string_view text, const std::string& tail, std::string series,
+                 std::string x) {
+  return report_line{std::string(text) + tail, std::move(series), std::move(x)};
+}
+
 std::optional<failure> read_pulse_harmonics(reader& r) {
   std::vector<report_line> report = {
-      {std::string("постоянная составляющая M0="_cp866), "M", "0"},
-      {std::string("спектральная плотность на нулевой частоте S0="_cp866), "S", "0"}};
+      line("постоянная составляющая M0="_cp866, "", "M", "0"),
+      line("спектральная плотность на нулевой частоте S0="_cp866, "", "S", "0")};
   for (int k = 1; k <= 5; ++k) {
     std::string n = decimal(k);
-    report.push_back({std::string("амплитуда M"_cp866) + n + "=", "M", n});
-    report.push_back({std::string("спектральная плотность S"_cp866) + n + "=", "S", n});
-    report.push_back({std::string("фазовый сдвиг в радианах Q"_cp866) + n + "=", "Q", n});
-    report.push_back({std::string("фазовый сдвиг в градусах QD"_cp866) + n + "=", "QD", n});
+    report.push_back(line("амплитуда M"_cp866, n + "=", "M", n));
+    report.push_back(line("спектральная плотность S"_cp866, n + "=", "S", n));
+    report.push_back(line("фазовый сдвиг в радианах Q"_cp866, n + "=", "Q", n));
+    report.push_back(line("фазовый сдвиг в градусах QD"_cp866, n + "=", "QD", n));
   }
-  report.push_back({std::string("коэффициент гармоник KG="_cp866), "KG", ""});
-  report.push_back({std::string("значение YT(T)="_cp866), "YT", ""});
+  report.push_back(line("коэффициент гармоник KG="_cp866, "", "KG", ""));
+  report.push_back(line("значение YT(T)="_cp866, "", "YT", ""));
   return read_report(r, program::pulse_harmonics, report);
 }
 
 std::optional<failure> read_sampled_spectrum(reader& r) {
   const std::vector<report_line> report = {
-      {std::string("число интервалов разбиения N="_cp866), "N", ""},
-      {std::string("номер первого ненулевого отчета N1="_cp866), "N1", ""},
-      {std::string("номер последнего ненулевого отчета M="_cp866), "M", ""},
-      {std::string("шаг дискретизации в секундах T="_cp866), "T", ""},
-      {std::string("частота в герцах F="_cp866), "F", ""},
-      {std::string("амплитуда при решетчатой Y(T) S0="_cp866), "S", "0"},
-      {std::string("амплитуда при ступенчатой Y(T) S1="_cp866), "S", "1"},
-      {std::string("амплитуда при кусочно-линейной Y(T) S2="_cp866), "S", "2"},
-      {std::string("фазовый угол в радианах FI="_cp866), "FI", ""},
-      {std::string("фазовый угол в градусах FID="_cp866), "FID", ""}};
+      line("число интервалов разбиения N="_cp866, "", "N", ""),
+      line("номер первого ненулевого отчета N1="_cp866, "", "N1", ""),
+      line("номер последнего ненулевого отчета M="_cp866, "", "M", ""),
+      line("шаг дискретизации в секундах T="_cp866, "", "T", ""),
+      line("частота в герцах F="_cp866, "", "F", ""),
+      line("амплитуда при решетчатой Y(T) S0="_cp866, "", "S", "0"),
+      line("амплитуда при ступенчатой Y(T) S1="_cp866, "", "S", "1"),
+      line("амплитуда при кусочно-линейной Y(T) S2="_cp866, "", "S", "2"),
+      line("фазовый угол в радианах FI="_cp866, "", "FI", ""),
+      line("фазовый угол в градусах FID="_cp866, "", "FID", "")};
   return read_report(r, program::sampled_spectrum, report);
 }
 
@@ -396,12 +408,12 @@ class dialogue {
  private:
   std::optional<failure> read_dialogue() {
     for (const char* name : {"Y", "A", "B", "F", "DT", "T0", "TM"}) r_.named(name);
-    const std::string prompt_a = std::string("введите A"_cp866);
-    const std::string prompt_b = std::string("введите B"_cp866);
-    const std::string prompt_q = std::string("введите фазу в радианах Q"_cp866);
-    const std::string prompt_f = std::string("введите частоту F"_cp866);
+    const std::string prompt_a = as_string("введите A"_cp866);
+    const std::string prompt_b = as_string("введите B"_cp866);
+    const std::string prompt_q = as_string("введите фазу в радианах Q"_cp866);
+    const std::string prompt_f = as_string("введите частоту F"_cp866);
 
-    if (!prompt(std::string("введите число гармоник"_cp866))) return failed_;
+    if (!prompt(as_string("введите число гармоник"_cp866))) return failed_;
     std::optional<std::string> n = answer(true, {prompt_a + "0"});
     if (!n) return failed_;
     // The program keeps the low 16 bits of the integer typed.
@@ -435,9 +447,9 @@ class dialogue {
       if (!value("B", n_k, {next})) return failed_;
     }
 
-    const std::string dt = std::string("введите шаг выдачи сигнала по времени DT"_cp866);
-    const std::string t0 = std::string("введите начальное время T0"_cp866);
-    const std::string tm = std::string("введите максимальное время TM"_cp866);
+    const std::string dt = as_string("введите шаг выдачи сигнала по времени DT"_cp866);
+    const std::string t0 = as_string("введите начальное время T0"_cp866);
+    const std::string tm = as_string("введите максимальное время TM"_cp866);
     if (!prompt(prompt_f) || !value("F", "", {dt})) return failed_;
     if (!prompt(dt) || !value("DT", "", {t0})) return failed_;
     if (!prompt(t0) || !value("T0", "", {tm})) return failed_;
@@ -528,7 +540,7 @@ class dialogue {
   }
 
   std::optional<failure> signal() {
-    const std::string notice = std::string("шаг DT не увеличивает время: вывод остановлен"_cp866);
+    const std::string notice = as_string("шаг DT не увеличивает время: вывод остановлен"_cp866);
     bool any = false;
     while (!r_.at_end()) {
       if (r_.ending_here()) return std::nullopt;

@@ -28,8 +28,9 @@ GOLDEN = pathlib.Path(os.environ.get("GOLDEN", "."))
 HAVE_GNUPLOT = shutil.which("gnuplot", path=DEFAULT_ENV["PATH"]) is not None
 
 # A square wave's first harmonics over one period of 101 instants: N = 3, A0 = 0, B1 = 1,
-# B3 = 0.333, F = 1, DT = 0.01, T0 = 0, TM = 1, then Enter at the final wait.
-HARMONICS_101 = b"3\n0\n0\n1\n0\n0\n0\n0.333\n1\n0.01\n0\n1\n\n"
+# B3 = 0.333, F = 1, DT = 0.01, T0 = 0.03, TM = 1.03, then Enter at the final wait. The ends lie
+# off gnuplot's tics, so an axis widened to its tics would show.
+HARMONICS_101 = b"3\n0\n0\n1\n0\n0\n0\n0.333\n1\n0.01\n0.03\n1.03\n\n"
 # An overflow at the fourth instant: 2*pi*F*T exceeds the range for T = 3.
 OVERFLOW_AT_3 = b"0\n2\n1E37\n1\n0\n10\n"
 
