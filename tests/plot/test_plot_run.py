@@ -21,7 +21,7 @@ import time
 import unittest
 import xml.etree.ElementTree as ET
 
-from program_runs import DEFAULT_ENV, run_piped
+from program_runs import DEFAULT_ENV
 
 TIMEOUT = 60
 GOLDEN = pathlib.Path(os.environ.get("GOLDEN", "."))
@@ -40,6 +40,12 @@ def program(name):
     if not path:
         raise unittest.SkipTest(f"{name.upper()} is not set")
     return path
+
+
+def run_piped(path, data):
+    """(status, stdout) of the program at `path` with `data` on its standard input."""
+    p = subprocess.run([path], input=data, capture_output=True, timeout=TIMEOUT, env=DEFAULT_ENV)
+    return p.returncode, p.stdout
 
 
 def plot_run(*args, stdin=b"", env=None, cwd=None):
@@ -181,16 +187,16 @@ class Pictures(unittest.TestCase):
         self.path = pathlib.Path(self.dir.name)
 
     def synth_run(self, answers):
-        run = run_piped(program("series_synth"), answers, timeout=TIMEOUT)
-        lines = run.stdout.decode("utf-8").split("\r\n")
+        status, stdout = run_piped(program("series_synth"), answers)
+        lines = stdout.decode("utf-8").split("\r\n")
         signal = [m.groups() for m in map(re.compile(r"Y\((\S+)\)=\s*(\S+)").fullmatch, lines) if m]
-        return run, signal
+        return status, stdout, signal
 
     def test_csv_of_a_run_of_101_instants(self):
-        run, signal = self.synth_run(HARMONICS_101)
-        self.assertEqual(run.status, 0)
+        run_status, screen, signal = self.synth_run(HARMONICS_101)
+        self.assertEqual(run_status, 0)
         self.assertEqual(len(signal), 101)
-        status, out, err = plot_run("--csv", "-", stdin=run.stdout)
+        status, out, err = plot_run("--csv", "-", stdin=screen)
         self.assertEqual(status, 0, err)
         self.assertTrue(out.startswith(b"series,x,y\n"))
         self.assertNotIn(b"\r", out)
@@ -207,9 +213,9 @@ class Pictures(unittest.TestCase):
                 float(x)
 
     def test_svg_of_it_holds_one_curve_across_the_whole_t_axis(self):
-        run, signal = self.synth_run(HARMONICS_101)
+        _, screen, signal = self.synth_run(HARMONICS_101)
         target = self.path / "signal.svg"
-        status, _, err = plot_run("-o", str(target), stdin=run.stdout)
+        status, _, err = plot_run("-o", str(target), stdin=screen)
         self.assertEqual(status, 0, err)
         root = ET.parse(target).getroot()  # well-formed XML, or this raises
         ns = "{http://www.w3.org/2000/svg}"
@@ -242,22 +248,22 @@ class Pictures(unittest.TestCase):
         self.assertEqual(xs, sorted(xs))
 
     def test_png_and_pdf_by_the_extension(self):
-        run = run_piped(program("fft_demo"), b"\n", timeout=TIMEOUT)
+        _, screen = run_piped(program("fft_demo"), b"\n")
         for name, magic in [("spectrum.png", b"\x89PNG\r\n\x1a\n"), ("spectrum.PDF", b"%PDF-")]:
             with self.subTest(file=name):
                 target = self.path / name
-                status, out, err = plot_run("-o", str(target), stdin=run.stdout)
+                status, out, err = plot_run("-o", str(target), stdin=screen)
                 self.assertEqual(status, 0, err)
                 self.assertEqual(out, b"")
                 self.assertTrue(target.read_bytes().startswith(magic))
                 self.assertIn("a transcript of fft_demo", err)
 
     def test_a_run_time_error_in_the_middle(self):
-        run, signal = self.synth_run(OVERFLOW_AT_3)
-        self.assertEqual(run.status, 205)
+        run_status, screen, signal = self.synth_run(OVERFLOW_AT_3)
+        self.assertEqual(run_status, 205)
         self.assertEqual([t for t, _ in signal], ["0.000", "1.000", "2.000"])
         transcript = self.path / "run.txt"
-        transcript.write_bytes(run.stdout)
+        transcript.write_bytes(screen)
         status, out, err = plot_run(str(transcript), "--csv", "-")
         self.assertEqual(status, 0, err)
         self.assertEqual(by_series(csv_rows(out)[1])["Y"], signal)
@@ -269,9 +275,9 @@ class Pictures(unittest.TestCase):
         self.assertIn("выполнение прервано ошибкой 205", svg)
 
     def test_text_picture_at_the_terminals_width(self):
-        run = run_piped(program("pulse_harmonics"), b"\n", timeout=TIMEOUT)
+        _, screen = run_piped(program("pulse_harmonics"), b"\n")
         transcript = self.path / "run.txt"
-        transcript.write_bytes(run.stdout)
+        transcript.write_bytes(screen)
         for columns in [60, 100, 150]:
             with self.subTest(columns=columns):
                 output = at_a_terminal([program("plot_run"), str(transcript)], columns)
@@ -288,14 +294,14 @@ class Pictures(unittest.TestCase):
         self.assertEqual(max(map(len, out.decode("utf-8").split("\n"))), 90)
 
     def test_text_picture_in_the_locales_character_set(self):
-        run = run_piped(program("fft_demo"), b"\n", timeout=TIMEOUT)
+        _, screen = run_piped(program("fft_demo"), b"\n")
         locales = self.path / "locales"
         locales.mkdir()
         made = subprocess.run(["localedef", "-i", "ru_RU", "-f", "KOI8-R",
                                str(locales / "ru_RU.KOI8-R")], capture_output=True)
         if not (locales / "ru_RU.KOI8-R").is_dir():
             self.skipTest(f"no ru_RU.KOI8-R locale could be made ({made.returncode})")
-        status, out, err = plot_run(stdin=run.stdout,
+        status, out, err = plot_run(stdin=screen,
                                     env={"LOCPATH": str(locales), "LANG": "ru_RU.KOI8-R"})
         self.assertEqual(status, 0, err)
         self.assertIn("Прямое преобразование".encode("koi8_r"), out)
@@ -422,8 +428,7 @@ class DataStaysData(unittest.TestCase):
     runs they are, or refused, and no command in them runs."""
 
     def test_commands_in_a_transcript_never_run(self):
-        run = run_piped(program("series_synth"), b"0\n2\n1\n0.5\n0\n1\n", timeout=TIMEOUT)
-        screen = run.stdout
+        _, screen = run_piped(program("series_synth"), b"0\n2\n1\n0.5\n0\n1\n")
         commands = ['system("touch INJECTED")', '"; system "touch INJECTED"; "',
                     "EOD\nsystem('touch INJECTED')\n$Y << EOD",
                     "'; set output 'INJECTED"]
