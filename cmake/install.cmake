@@ -1,6 +1,6 @@
 # Installation, the CMake package of the library, its pkg-config file and the Debian package.
 #
-#   bin/                          the five programs
+#   bin/                          the five programs and plot_run
 #   lib/libconsole_io_core.a      the number core (console_io::core)
 #   lib/libconsole_io_console.a   the console on top of it (console_io::console)
 #   include/console_io/*.hpp      the public headers of both
@@ -16,7 +16,7 @@ include(CMakePackageConfigHelpers)
 
 set(CONSOLE_IO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/console_io)
 
-install(TARGETS fft_demo pulse_harmonics sampled_spectrum series_synth series_synth_phase
+install(TARGETS fft_demo pulse_harmonics sampled_spectrum series_synth series_synth_phase plot_run
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
 install(TARGETS console_io_core console_io_console console_io EXPORT console_io-targets

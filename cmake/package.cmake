@@ -28,6 +28,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "interpolations), series_synth and series_synth_phase (synthesis of a signal"
   "from its Fourier series). Every program computes in real48, a six-byte"
   "software floating type defined to the bit, so every digit it prints is fixed."
+  "plot_run draws a run of any of them from its transcript, with gnuplot, and"
+  "gives its numbers as CSV."
   ""
   "The package also holds console_io, the static library linked into each"
   "program, with its C++20 headers, its CMake package and its pkg-config file.")
@@ -42,6 +44,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # The run-time dependencies (libc, libstdc++, libgcc) are read from the programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# plot_run draws its pictures with gnuplot; without it the CSV still works.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS gnuplot-nox)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # The programs are stripped in the package and their debugging information goes into
 # console-io-dbgsym, so that addr2line can still name the line of a run-time error's place.

@@ -1,0 +1,58 @@
+// The shell around the pure parts: gnuplot through a pipe, the files, and the one call that
+// turns the transcript of a finished run into its picture and its CSV.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "plot_run/gnuplot_script.hpp"
+#include "plot_run/transcript.hpp"
+
+namespace plot {
+
+// The exit statuses of plot_run, and what write_run_outputs returns. None of them is a status
+// of the five programs (0, 106, 200, 205, 207, 255).
+inline constexpr int status_ok = 0;
+inline constexpr int status_not_a_transcript = 1;  // or the input could not be read
+inline constexpr int status_usage = 2;
+inline constexpr int status_plot_failed = 3;   // gnuplot missing, or failing
+inline constexpr int status_write_failed = 4;  // a file (or the standard output) not written
+
+struct gnuplot_result {
+  int status = status_ok;  // status_ok or status_plot_failed
+  std::string output;      // what gnuplot wrote to its standard output: the picture
+  std::string message;     // why it failed
+};
+
+// Runs `gnuplot` (found on PATH) with the script on its standard input and collects its
+// standard output. Its own messages are kept for the failure message only.
+gnuplot_result run_gnuplot(std::string_view script);
+
+// Writes the bytes to the file at `path` ("-": the standard output), created or truncated;
+// status_write_failed with a message when any write or the closing fails.
+int write_file(const std::string& path, std::string_view bytes, std::string& message);
+
+// The columns of a text picture: those of the terminal on the standard output, else $COLUMNS,
+// else 80.
+int terminal_columns() noexcept;
+
+struct output_targets {
+  std::string plot;          // empty: none; "-": a text picture on the standard output; else a file
+                             // whose extension (.svg, .png, .pdf) gives its format
+  std::string csv;           // empty: none; "-": the standard output; else a file
+  int text_columns = 0;      // the width of a text picture; 0: terminal_columns()
+  std::string text_charset;  // the set the text picture is written in; empty: UTF-8
+  std::string name = "plot_run";  // in front of every message on the standard error
+  std::string transcript_name = "the transcript";  // what the messages call the transcript
+  bool announce = false;  // say on the standard error which program's transcript was found
+};
+
+// The picture and the CSV of a run from its transcript: the bytes the program wrote up to the
+// end of the run (its normal end, a run-time error or the interrupt key), read as `how` says.
+// The CSV is written first, then the picture; every failure is told on the standard error and
+// the status is that of the first one. The transcript itself is never changed.
+int write_run_outputs(std::string_view transcript_bytes, const read_options& how,
+                      const output_targets& targets);
+
+}  // namespace plot

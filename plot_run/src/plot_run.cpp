@@ -1,0 +1,161 @@
+// plot_run: the picture and the CSV of a saved transcript of one of the five programs.
+//
+//   plot_run [TRANSCRIPT] [-o FILE.svg|FILE.png|FILE.pdf|-] [--csv FILE] [--charset NAME]
+#include <fcntl.h>
+#include <getopt.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "plot_run/render.hpp"
+
+namespace {
+
+constexpr const char* usage_text =
+    "Usage: plot_run [OPTION]... [TRANSCRIPT]\n"
+    "Draw the run of fft_demo, pulse_harmonics, sampled_spectrum, series_synth or\n"
+    "series_synth_phase from its transcript (what the program printed), and give its\n"
+    "numbers as CSV. TRANSCRIPT is a file; without one, or with -, standard input.\n"
+    "\n"
+    "  -o, --output FILE   write the picture to FILE, in the format of its extension:\n"
+    "                      .svg, .png or .pdf; with -, draw it as text on standard\n"
+    "                      output (the default when --csv is not given)\n"
+    "      --csv FILE      write the series as CSV (series,x,y) to FILE; - is standard\n"
+    "                      output\n"
+    "      --charset NAME  the transcript's character set (UTF-8, CP866, KOI8-R,\n"
+    "                      CP1251, ISO-8859-5, ...); found from the bytes by default\n"
+    "      --width N       the width of a text picture (default: the terminal's)\n"
+    "  -h, --help          show this help and end\n"
+    "      --version       show the version and end\n"
+    "\n"
+    "The pictures are drawn by gnuplot (Debian package gnuplot-nox).\n"
+    "Exit status: 0 done; 1 the input is not a transcript of one of the five programs\n"
+    "(or cannot be read); 2 wrong usage; 3 gnuplot missing or failing; 4 a file could\n"
+    "not be written.\n";
+
+int usage_error(const std::string& what) {
+  std::string text = "plot_run: " + what + "\nTry 'plot_run --help' for more information.\n";
+  ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
+  (void)ignored;
+  return plot::status_usage;
+}
+
+int say(int fd, const std::string& text, int status) {
+  ssize_t ignored = ::write(fd, text.data(), text.size());
+  (void)ignored;
+  return status;
+}
+
+// The whole input; false with errno set when a read fails.
+bool read_all(int fd, std::string& into) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    into.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The locale names the terminal's character set, in which a text picture is written.
+  std::setlocale(LC_ALL, "");
+
+  enum { opt_csv = 256, opt_charset, opt_width, opt_version };
+  static const option long_options[] = {
+      {"output", required_argument, nullptr, 'o'},
+      {"csv", required_argument, nullptr, opt_csv},
+      {"charset", required_argument, nullptr, opt_charset},
+      {"width", required_argument, nullptr, opt_width},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, opt_version},
+      {nullptr, 0, nullptr, 0},
+  };
+  plot::output_targets targets;
+  plot::read_options how;
+  bool output_given = false;
+  opterr = 0;
+  for (;;) {
+    int c = getopt_long(argc, argv, ":o:h", long_options, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'o':
+        targets.plot = optarg;
+        output_given = true;
+        if (targets.plot.empty()) return usage_error("-o needs a file name");
+        break;
+      case opt_csv:
+        targets.csv = optarg;
+        if (targets.csv.empty()) return usage_error("--csv needs a file name");
+        break;
+      case opt_charset:
+        how.charset = optarg;
+        break;
+      case opt_width: {
+        char* end = nullptr;
+        errno = 0;
+        long n = std::strtol(optarg, &end, 10);
+        if (end == optarg || *end != '\0' || errno != 0 || n < 40 || n > 1000) {
+          return usage_error(
+              std::string("--width takes a number of columns from 40 to 1000, not '") + optarg +
+              "'");
+        }
+        targets.text_columns = static_cast<int>(n);
+        break;
+      }
+      case 'h':
+        return say(STDOUT_FILENO, usage_text, plot::status_ok);
+      case opt_version:
+        return say(STDOUT_FILENO, "plot_run (console_io suite) " PLOT_RUN_VERSION "\n",
+                   plot::status_ok);
+      case ':':
+        return usage_error(std::string("option '") + argv[optind - 1] + "' needs an argument");
+      default:
+        return usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
+    }
+  }
+  if (argc - optind > 1) return usage_error("only one transcript at a time");
+  std::string input = optind < argc ? argv[optind] : "-";
+  if (!output_given && targets.csv.empty()) targets.plot = "-";
+  if (targets.plot == "-" && targets.csv == "-") {
+    return usage_error("the text picture and the CSV cannot both go to standard output");
+  }
+  if (!targets.plot.empty() && !plot::picture_kind_for(targets.plot)) {
+    return usage_error("the picture " + targets.plot +
+                       " needs the extension .svg, .png or .pdf (or - for text)");
+  }
+
+  std::string bytes;
+  int fd = STDIN_FILENO;
+  if (input != "-") {
+    fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      return say(STDERR_FILENO,
+                 "plot_run: cannot read " + input + ": " + std::strerror(errno) + "\n",
+                 plot::status_not_a_transcript);
+    }
+  }
+  if (!read_all(fd, bytes)) {
+    return say(STDERR_FILENO,
+               "plot_run: cannot read " +
+                   (input == "-" ? std::string("the standard input") : input) + ": " +
+                   std::strerror(errno) + "\n",
+               plot::status_not_a_transcript);
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
+
+  targets.transcript_name = input == "-" ? "standard input" : input;
+  targets.announce = true;
+  targets.text_charset = nl_langinfo(CODESET);
+  return plot::write_run_outputs(bytes, how, targets);
+}
