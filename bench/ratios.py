@@ -3,6 +3,8 @@
 
 Usage: bench/ratios.py [BUILD_DIR] [--repetitions N] [--skip-run JSON]
 
+BUILD_DIR is a build with the benchmarks, by default build/test (the test preset's).
+
 Every figure is the median of the repetitions of one run on this machine. The process times of
 fft_demo and of the trivial program are medians of repeated runs with the Enter that fft_demo
 waits for piped in; peak resident memory is the largest resident set of any of those runs.
@@ -84,7 +86,7 @@ def verdict(ok):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("build", nargs="?", default="build/release")
+    ap.add_argument("build", nargs="?", default="build/test")
     ap.add_argument("--repetitions", type=int, default=5)
     ap.add_argument("--process-runs", type=int, default=200)
     ap.add_argument("--skip-run", metavar="JSON",
