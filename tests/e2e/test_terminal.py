@@ -67,7 +67,7 @@ class WaysOut(unittest.TestCase):
             s.expect(utf8("гармоник\r\n"))
             s.send(b"7\r")
             s.expect(b"N=    7\r\n")
-            self.assertTrue(s.raw())
+            s.wait_for_raw()  # keys one at a time again once the final wait has begun
             s.send(b"\r")
             self.assertEqual(s.finish(), 0)
             self.assertEqual(s.attributes(), s.original)
@@ -105,11 +105,12 @@ class WaysOut(unittest.TestCase):
             os.close(write_end)
             self.assertEqual(os.read(read_end, 100), PROMPT)
             os.close(read_end)
-            s.wait_for_raw()
-            s.send(b"x\r")  # its echo meets the closed pipe
+            # With the output in a pipe the keys are read as the terminal gives them: the line
+            # is the terminal's own, and so is the echo on the screen.
+            s.send(b"x\r")  # the program's echo of it meets the closed pipe
             self.assertEqual(s.finish(), -signal.SIGPIPE)
             self.assertEqual(s.attributes(), s.original)
-            self.assertEqual(s.screen(), b"")  # no error text
+            self.assertEqual(s.screen(), b"x\r\n")  # the terminal's echo; no error text
 
     def test_stopped_and_continued(self):
         with pty_session("console_echo", job_control=True) as s:

@@ -22,8 +22,16 @@ console_host& system_terminal();
 // Gives the terminal and the signals back as they were found; safe to call more than once and
 // from a signal handler.
 void close_terminal() noexcept;
-// Writes to the standard output, ending as a killed program would when it is gone.
+// Writes to the standard output, ending as a killed program would when it is gone, and with a
+// write error (exit_write_error) when it fails otherwise.
 void write_standard_output(std::string_view bytes) noexcept;
+
+// The character set of the user's locale, as the console would use it.
+terminal_charset locale_charset();
+
+// The program's name in its messages: the one given at start-up, else the name it was run by.
+const char* program_name() noexcept;
+void set_program_name(const char* name) noexcept;
 
 // The exit sequence shared by halt and the run-time error exit (exit.cpp).
 [[noreturn]] void end_program(int code, bool run_time_error, std::uint32_t place) noexcept;
