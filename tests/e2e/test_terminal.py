@@ -43,11 +43,18 @@ class Editing(unittest.TestCase):
         for name, keys, expected in EDITING:
             with self.subTest(name), pty_session("console_echo") as s:
                 s.expect(PROMPT)
+                ended = 0
                 for i, chunk in enumerate(keys):
+                    # Keys go to the program's editor once it collects the line: until then
+                    # they would be the terminal's own line, echoed by it too.
+                    s.expect_count(b"got:", ended)
+                    s.wait_for_raw()
                     s.send(chunk)
+                    ended += chunk.count(b"\r")
                     if chunk == b"\x1b" or i + 1 < len(keys) and keys[i + 1] == b"\x7f":
                         time.sleep(0.3)  # a pause: the Esc is alone
                 s.expect(expected)
+                s.wait_for_raw()
                 s.send(b"q\r")
                 self.assertEqual(s.finish(), 0)
                 self.assertEqual(s.screen(), PROMPT + expected + b"q\r\n")
@@ -83,6 +90,7 @@ class WaysOut(unittest.TestCase):
     def test_the_interrupt_key_while_waiting(self):
         with pty_session("console_echo") as s:
             s.expect(PROMPT)
+            s.wait_for_raw()
             s.send(b"12")
             s.expect(b"12")
             s.send(b"\x03")
