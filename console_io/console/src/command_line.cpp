@@ -89,7 +89,8 @@ constexpr std::string_view keys_and_statuses =
     "\n"_cp866;
 
 void show_help(const program_info& info, const char*) {
-  std::string text("Использование: "_cp866);
+  std::string text;
+  text += "Использование: "_cp866;
   text += info.name;
   text += " [ПАРАМЕТР]\n\n"_cp866;
   text += info.description;
@@ -137,7 +138,8 @@ std::string quoted(const char* word) {
   shown += ' ';
   shown += quoted(word);
   shown += '\n';
-  std::string hint("Подробнее: "_cp866);
+  std::string hint;
+  hint += "Подробнее: "_cp866;
   hint += info.name;
   hint += " --help\n";
   locale_charset().encode(hint, shown);
