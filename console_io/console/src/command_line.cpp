@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console_detail.hpp"
 #include "console_io/console.hpp"
@@ -48,16 +49,7 @@ void to_error(std::string_view bytes) {
 void show_help(const program_info& info, const char* argument);
 void show_version(const program_info& info, const char* argument);
 
-// One option of every program. A new one is a row here: its name, the name of its argument in
-// the help (nullptr: it takes none), its help line, and what taking it does. The options are
-// taken in their order on the command line, once the whole line has been checked.
-struct option_row {
-  const char* name;
-  const char* argument;
-  std::string_view help;
-  void (*take)(const program_info& info, const char* argument);
-};
-
+// The options of every program (option_row in console_detail.hpp). A new one is a row here.
 const std::array option_table = {
     option_row{"help", nullptr, "показать эту справку и выйти"_cp866, show_help},
     option_row{"version", nullptr, "показать версию и выйти"_cp866, show_version},
@@ -148,10 +140,10 @@ std::string quoted(const char* word) {
 }
 
 // The prefix of a long option that names more than one.
-bool ambiguous(std::string_view word) {
+bool ambiguous(std::string_view word, std::span<const option_row> table) {
   std::string_view name = word.substr(2, word.find('=') - 2);
   int matches = 0;
-  for (const option_row& row : option_table) {
+  for (const option_row& row : table) {
     std::string_view full = row.name;
     if (full == name) return false;
     if (full.starts_with(name)) ++matches;
@@ -169,51 +161,52 @@ void set_program_name(const char* name) noexcept {
   given_name = name;
 }
 
-}  // namespace detail
-
-void start_up(int argc, char* argv[], const program_info& info) {
-  using detail::option_table;
-  detail::set_program_name(info.name);
+command_line check_command_line(int argc, char* argv[], std::span<const option_row> table) {
+  command_line line;
   // getopt_long's table: the value of each option is its row's index, past the byte values.
   constexpr int first = 256;
-  std::array<option, option_table.size() + 1> long_options{};
-  for (std::size_t i = 0; i < option_table.size(); ++i) {
-    long_options[i] = {option_table[i].name,
-                       option_table[i].argument != nullptr ? required_argument : no_argument,
-                       nullptr, first + static_cast<int>(i)};
+  std::vector<option> long_options;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    long_options.push_back({table[i].name,
+                            table[i].argument != nullptr ? required_argument : no_argument, nullptr,
+                            first + static_cast<int>(i)});
   }
-  struct taken {
-    const detail::option_row* row;
-    const char* argument;
+  long_options.push_back({});
+  auto fail = [&](std::string_view problem, const char* word) {
+    line.options.clear();
+    line.problem = problem;
+    line.word = word;
+    return line;
   };
-  std::array<taken, 16> options{};
-  std::size_t count = 0;
   opterr = 0;  // the messages are ours
-  optind = 1;
+  optind = 0;  // from the start, whatever was parsed before
   for (;;) {
-    int index = optind;
+    int index = optind == 0 ? 1 : optind;
     // "+": the options end at the first word that is not one; ":" tells a missing argument.
     int got = getopt_long(argc, argv, "+:", long_options.data(), nullptr);
     if (got == -1) break;
     const char* word = argv[index < argc ? index : argc - 1];
-    if (got == ':') detail::usage_error(info, "параметру нужен аргумент:"_cp866, word);
-    if (got == '?' && optopt >= first) {
-      detail::usage_error(info, "параметр не принимает аргумента:"_cp866, word);
-    }
-    if (got == '?' && optopt != 0) {
-      detail::usage_error(info, "неизвестный параметр"_cp866, word);
-    }
+    if (got == ':') return fail("параметру нужен аргумент:"_cp866, word);
+    if (got == '?' && optopt >= first) return fail("параметр не принимает аргумента:"_cp866, word);
+    if (got == '?' && optopt != 0) return fail("неизвестный параметр"_cp866, word);
     if (got == '?') {
-      detail::usage_error(
-          info,
-          detail::ambiguous(word) ? "неоднозначный параметр"_cp866 : "неизвестный параметр"_cp866,
+      return fail(
+          ambiguous(word, table) ? "неоднозначный параметр"_cp866 : "неизвестный параметр"_cp866,
           word);
     }
-    if (count == options.size()) detail::usage_error(info, "слишком много параметров"_cp866, word);
-    options[count++] = {&option_table[static_cast<std::size_t>(got - first)], optarg};
+    line.options.push_back({&table[static_cast<std::size_t>(got - first)], optarg});
   }
-  if (optind < argc) detail::usage_error(info, "лишний аргумент"_cp866, argv[optind]);
-  for (std::size_t i = 0; i < count; ++i) options[i].row->take(info, options[i].argument);
+  if (optind < argc) return fail("лишний аргумент"_cp866, argv[optind]);
+  return line;
+}
+
+}  // namespace detail
+
+void start_up(int argc, char* argv[], const program_info& info) {
+  detail::set_program_name(info.name);
+  detail::command_line line = detail::check_command_line(argc, argv, detail::option_table);
+  if (!line.problem.empty()) detail::usage_error(info, line.problem, line.word);
+  for (const detail::command_line::taken& t : line.options) t.row->take(info, t.argument);
   start_up();
 }
 
