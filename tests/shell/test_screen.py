@@ -145,6 +145,21 @@ class Keys(unittest.TestCase):
                 self.assertEqual(s.session.finish(), 0)
 
 
+class TypedAhead(unittest.TestCase):
+    def test_lines_typed_while_the_program_writes_are_all_taken(self):
+        with Screen() as s:
+            s.ready()
+            # One write each, without waiting: the later ones come while the program writes
+            # its answer to the first, between its lines.
+            for line in (b"a\r", "в\r".encode(), b"c\r", b"q\r"):
+                s.type(line)
+            self.assertEqual(s.session.finish(), 0)
+            lines = s.lines()
+            for got in ("got:a", "got:в", "got:c"):
+                self.assertIn(got, lines)
+            self.assertEqual(s.session.attributes(), s.session.original)
+
+
 class Continued(unittest.TestCase):
     def test_after_a_stop_the_prompt_and_the_typed_part_are_drawn_again(self):
         with Screen(job_control=True) as s:
