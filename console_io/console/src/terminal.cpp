@@ -246,13 +246,15 @@ void terminal::open() {
 
 void terminal::set_mode(mode m, int when) noexcept {
   if (!is_tty_ || mode_ == m) return;
-  // No call where the settings stay the same: another program may have changed the terminal
-  // meanwhile (a pager reading our output), and setting ours again would undo its own.
-  if (settings_of(m) != settings_of(mode_)) {
-    const termios& t = m == in_line ? line_settings_ : m == between_lines ? between_ : original_;
-    if (tcsetattr(STDIN_FILENO, when, &t) != 0) return;
-  }
+  // The mode is recorded before it is applied: a stop that comes in between then gives the
+  // terminal back, and the continuation applies the mode again.
+  int previous = mode_;
   mode_ = m;
+  // No call where the settings stay the same: setting them again could only undo a change
+  // that another program on the terminal has made meanwhile.
+  if (settings_of(m) == settings_of(previous)) return;
+  const termios& t = m == in_line ? line_settings_ : m == between_lines ? between_ : original_;
+  if (tcsetattr(STDIN_FILENO, when, &t) != 0 && mode_ == m) mode_ = previous;
 }
 
 void terminal::apply_wanted() noexcept {
@@ -299,11 +301,12 @@ void terminal::close() noexcept {
 
 console_host::read_status terminal::read(std::uint8_t* into, std::size_t room, std::size_t& got,
                                          int wait_ms) {
-  // SIGINT is let in only while ppoll waits, so a notice set just before the wait wakes it
-  // instead of being missed until the next key.
+  // SIGINT and SIGCONT are let in only while ppoll waits, so a notice set just before the wait
+  // wakes it instead of being missed until the next key.
   sigset_t interrupt, previous;
   sigemptyset(&interrupt);
   sigaddset(&interrupt, SIGINT);
+  sigaddset(&interrupt, SIGCONT);
   sigprocmask(SIG_BLOCK, &interrupt, &previous);
   read_status result = read_status::end;
   for (;;) {
