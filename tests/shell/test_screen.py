@@ -198,6 +198,23 @@ class InterruptDuringOutput(unittest.TestCase):
             self.assertEqual(s.attributes(), s.original)
 
 
+class JobControl(unittest.TestCase):
+    def test_ctrl_z_stops_the_program_while_it_computes_and_fg_goes_on(self):
+        with pty("exit_interrupt", job_control=True) as s:
+            s.expect(b"ready\r\n")
+            pid = s.program_pid()
+            s.send(b"\x1a")  # between the lines the terminal's own suspend key
+            deadline = time.monotonic() + RUN_TIMEOUT
+            while process_state(pid) != "T":
+                self.assertLess(time.monotonic(), deadline, "Ctrl-Z did not stop the program")
+                time.sleep(0.01)
+            self.assertEqual(s.attributes(), s.original, "given back while stopped")
+            os.kill(pid, signal.SIGCONT)
+            self.assertEqual(s.finish(), 0)
+            self.assertTrue(s.screen().endswith(b"done\r\nafter\r\n"), s.screen())
+            self.assertEqual(s.attributes(), s.original)
+
+
 class NoTerminal(unittest.TestCase):
     def test_with_the_output_in_a_pipe_the_echo_is_plain_bytes(self):
         line = text(90).encode()
