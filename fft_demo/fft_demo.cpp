@@ -128,8 +128,18 @@ void report() {
     inverse_report();
 }
 
-int main() {
-  start_up();
+// What --help tells of the program.
+const program_info about = {
+    "fft_demo",
+    "Быстрое преобразование Фурье прямоугольного импульса из 8 единичных отсчётов среди 32:\n"
+    "прямое и обратное, в вещественных числах real48.\n"
+    "Программа ничего не спрашивает. Она выводит первые шесть спектральных линий (K, X, Y,\n"
+    "модуль MG и фаза QD в градусах), затем первые десять восстановленных отсчётов, и ждёт\n"
+    "нажатия Enter.\n"_cp866,
+};
+
+int main(int argc, char* argv[]) {
+  start_up(argc, argv, about);
 
   SIGN = -1;
   M = 5;

@@ -51,8 +51,18 @@ void harmonic_line(std::string_view label, real48 value, std::int16_t width,
   io_check();
 }
 
-int main() {
-  start_up();
+// What --help tells of the program.
+const program_info about = {
+    "pulse_harmonics",
+    "Постоянная составляющая и гармоники 1-5 периодической последовательности прямоугольных\n"
+    "импульсов (период из 32 отсчётов, отсчёты 0-7 равны 1), в вещественных числах real48.\n"
+    "Программа ничего не спрашивает. Она выводит для каждой гармоники амплитуду, спектральную\n"
+    "плотность и фазовый сдвиг, коэффициент гармоник и восстановленное значение сигнала, и ждёт\n"
+    "нажатия Enter.\n"_cp866,
+};
+
+int main(int argc, char* argv[]) {
+  start_up(argc, argv, about);
 
   // Set-up.
   N = 32;

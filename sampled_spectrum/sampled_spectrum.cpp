@@ -49,8 +49,17 @@ void int_line(std::string_view label, std::int32_t value) {
   io_check();
 }
 
-int main() {
-  start_up();
+// What --help tells of the program.
+const program_info about = {
+    "sampled_spectrum",
+    "Спектр импульса из восьми единичных отсчётов на частоте 250000 Гц при решетчатой,\n"
+    "ступенчатой и кусочно-линейной интерпретации отсчётов, и его фазовый угол, в вещественных\n"
+    "числах real48.\n"
+    "Программа ничего не спрашивает. Она выводит десять строк отчёта и ждёт нажатия Enter.\n"_cp866,
+};
+
+int main(int argc, char* argv[]) {
+  start_up(argc, argv, about);
 
   N = 32;
   N1 = 0;

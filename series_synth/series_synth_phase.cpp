@@ -35,8 +35,19 @@ real48 X;                     // phase of harmonic K
 real48 S;                     // running sum of the harmonic terms
 real48 Y;                     // the signal at T
 
-int main() {
-  start_up();
+// What --help tells of the program.
+const program_info about = {
+    "series_synth_phase",
+    "Синтез сигнала по амплитудам и фазам гармоник Y(T) = A0/2 + сумма A(K)*cos(2*pi*K*F*T + "
+    "Q(K)),\n"
+    "в вещественных числах real48.\n"
+    "Программа спрашивает по одному значению в строке: число гармоник N, A0, затем A1, Q1, ...\n"
+    "AN, QN (фазы в радианах), частоту F, шаг DT, начальное время T0 и максимальное время TM.\n"
+    "Затем она выводит Y(T) для T = T0, T0+DT, ... до первого T не меньше TM и ждёт нажатия Enter.\n"_cp866,
+};
+
+int main(int argc, char* argv[]) {
+  start_up(argc, argv, about);
 
   prompt("введите число гармоник"_cp866);
   N = static_cast<std::int16_t>(read_int());

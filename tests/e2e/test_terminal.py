@@ -38,12 +38,19 @@ class Editing(unittest.TestCase):
         for name, keys, expected in EDITING:
             with self.subTest(name), pty_session("console_echo") as s:
                 s.expect(PROMPT)
+                ended = 0
                 for i, chunk in enumerate(keys):
+                    # Keys go to the program's editor once it collects the line: until then
+                    # they would be the terminal's own line, echoed by it too.
+                    s.expect_count(b"got:", ended)
+                    s.wait_for_raw()
                     if chunk == b"\x1b" or i + 1 < len(keys) and keys[i + 1] == b"\x7f":
                         s.send_and_wait(chunk)  # a pause: the Esc is alone
                     else:
                         s.send(chunk)
+                    ended += chunk.count(b"\r")
                 s.expect(expected)
+                s.wait_for_raw()
                 s.send(b"q\r")
                 self.assertEqual(s.finish(), 0)
                 self.assertEqual(s.screen(), PROMPT + expected + b"q\r\n")
@@ -63,7 +70,7 @@ class WaysOut(unittest.TestCase):
             s.expect(utf8("гармоник\r\n"))
             s.send(b"7\r")
             s.expect(b"N=    7\r\n")
-            self.assertTrue(s.raw())
+            s.wait_for_raw()  # keys one at a time again once the final wait has begun
             s.send(b"\r")
             self.assertEqual(s.finish(), 0)
             self.assertEqual(s.attributes(), s.original)
@@ -79,6 +86,7 @@ class WaysOut(unittest.TestCase):
     def test_the_interrupt_key_while_waiting(self):
         with pty_session("console_echo") as s:
             s.expect(PROMPT)
+            s.wait_for_raw()
             s.send(b"12")
             s.expect(b"12")
             s.send(b"\x03")
@@ -101,11 +109,12 @@ class WaysOut(unittest.TestCase):
             os.close(write_end)
             self.assertEqual(os.read(read_end, 100), PROMPT)
             os.close(read_end)
-            s.wait_for_raw()
-            s.send(b"x\r")  # its echo meets the closed pipe
+            # With the output in a pipe the keys are read as the terminal gives them: the line
+            # is the terminal's own, and so is the echo on the screen.
+            s.send(b"x\r")  # the program's echo of it meets the closed pipe
             self.assertEqual(s.finish(), -signal.SIGPIPE)
             self.assertEqual(s.attributes(), s.original)
-            self.assertEqual(s.screen(), b"")  # no error text
+            self.assertEqual(s.screen(), b"x\r\n")  # the terminal's echo; no error text
 
     def test_stopped_and_continued(self):
         with pty_session("console_echo", job_control=True) as s:

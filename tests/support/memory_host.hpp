@@ -51,6 +51,10 @@ class memory_host final : public console_io::console_host {
       ++reads_at_end;
       return read_status::end;
     }
+    if (offset_ == 0 && chunks_[next_] == continued_mark) {
+      ++next_;
+      return read_status::continued;
+    }
     if (pause_waiting_reads_ && wait_ms >= 0 && !paused_) {
       paused_ = true;
       return read_status::timeout;
@@ -72,7 +76,13 @@ class memory_host final : public console_io::console_host {
     next_ = chunks_.size();
     offset_ = 0;
   }
+  void begin_line() noexcept override { lines_begun += "<"; }
+  void end_line() noexcept override { lines_begun += ">"; }
+  int columns() noexcept override { return width; }
   const console_io::terminal_charset& charset() const noexcept override { return charset_; }
+
+  // A chunk that stands for a stop and a continuation of the program in the middle of a read.
+  static constexpr const char* continued_mark = "<continued>";
 
   // Every key has been read.
   bool used_up() const noexcept {
@@ -90,6 +100,8 @@ class memory_host final : public console_io::console_host {
   bool break_at_read = false;        // every read finds the interrupt key
   bool break_after_output = false;   // the next flush finds it, once
   bool mirror_to_stderr = false;     // for a test that dies of the key: shows what it wrote
+  std::string lines_begun;           // "<" where a line's collection began, ">" where it ended
+  int width = 0;                     // the terminal's columns; 0: not known
 
  private:
   std::vector<std::string> chunks_;

@@ -19,11 +19,12 @@ class PtySession:
     terminal's settings are taken before the program starts, to compare with those it leaves.
     Every wait ends by `timeout` seconds at the latest."""
 
-    def __init__(self, path, env=None, stdout=None, job_control=False, timeout=30):
+    def __init__(self, path, env=None, stdout=None, job_control=False, timeout=30, args=(),
+                 size=(25, 80)):
         self.timeout = timeout
         self.job_control = job_control
         self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", *size, 0, 0))
         self.original = termios.tcgetattr(self.slave)  # before the program can change it
 
         def controlling():
@@ -55,7 +56,7 @@ class PtySession:
                     os._exit(128 + os.WTERMSIG(status))
 
         self.process = subprocess.Popen(
-            [path], stdin=self.slave, stdout=self.slave if stdout is None else stdout,
+            [path, *args], stdin=self.slave, stdout=self.slave if stdout is None else stdout,
             stderr=self.slave, env=env or DEFAULT_ENV, preexec_fn=controlling, close_fds=True)
         self.output = b""
 

@@ -287,3 +287,56 @@ TEST_F(ConsoleDeathTest, TheInterruptKeyIsActedOnAfterTheNextOutput) {
 }
 
 }  // namespace
+
+// On a terminal of 20 columns the echo steps back across the wrap; with no terminal (width 0)
+// it stays the plain backspaces, as every transcript has them.
+TEST_F(ConsoleTest, ErasingOnAWrappedLineStepsUpOnlyOnATerminal) {
+  const std::string typed = std::string(22, 'x');
+  for (int width : {20, 0}) {
+    type({typed + "\x7f\x7f\x7f\x7f\x7f\r"});
+    host().width = width;
+    write_str("N=");
+    EXPECT_EQ(token(), std::string(17, 'x'));
+    // "N=" and 22 characters end at column 4 of the second row: four erasures stay in that
+    // row, the fifth goes up to the last column of the first.
+    std::string fifth = width == 0 ? "\b \b" : "\x1b[A\x1b[19C \r\x1b[19C";
+    EXPECT_EQ(host().shown, "N=" + typed + "\b \b\b \b\b \b\b \b" + fifth + "\r\n") << width;
+  }
+  type({std::string(18, 'x') + "\x7f\x7f\x7f\r"});
+  host().width = 20;
+  write_str("N=");
+  EXPECT_EQ(token(), std::string(15, 'x'));
+  // 20 columns full: the wrap is pending, then the last column, then the row is stepped in.
+  EXPECT_EQ(host().shown,
+            "N=" + std::string(18, 'x') + "\r\x1b[19C \r\x1b[19C" + "\b \b" + "\b \b" + "\r\n");
+}
+
+TEST_F(ConsoleTest, AContinuedReadDrawsThePromptLineAndTheTypedPartAgainOnATerminal) {
+  for (int width : {80, 0}) {
+    type({"ab", memory_host::continued_mark, "c\r"});
+    host().width = width;
+    write_str("введите A0"_cp866);
+    write_line();
+    write_str("N=");
+    EXPECT_EQ(token(), "abc");
+    std::string again = width == 0 ? "" : "\rN=ab";
+    EXPECT_EQ(host().shown, "введите A0\r\nN=ab" + again + "c\r\n") << width;
+  }
+  // A prompt that ended its line is drawn again on the row above the typed part.
+  type({"7", memory_host::continued_mark, "\r"});
+  host().width = 80;
+  write_str("введите A0"_cp866);
+  write_line();
+  EXPECT_EQ(token(), "7");
+  EXPECT_EQ(host().shown, "введите A0\r\n7\rвведите A0\r\n7\r\n");
+}
+
+TEST_F(ConsoleTest, TheTerminalCollectsALineFromItsFirstReadToItsEnd) {
+  type({"1\r2\r", "3\r"});
+  for (int i = 0; i < 3; ++i) {
+    token();
+    reader().read_line_end();
+  }
+  // The second line was read with the first: it is taken without a read, so without a change.
+  EXPECT_EQ(host().lines_begun, "<><>");
+}

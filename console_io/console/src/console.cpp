@@ -84,7 +84,28 @@ void console::write_blanks(std::size_t count) {
 void console::flush() {
   if (output_size_ != 0) {
     shown_.clear();
-    host_->charset().encode({output_.data(), output_size_}, shown_);
+    int width = host_->columns();
+    if (width != cursor_.width()) cursor_.set_width(width);
+    std::string_view text(output_.data(), output_size_);
+    std::size_t plain = 0;  // the start of the text not yet encoded
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      auto ch = static_cast<std::uint8_t>(text[i]);
+      if (ch == '\b') {
+        host_->charset().encode(text.substr(plain, i - plain), shown_);
+        plain = i + 1;
+        cursor_.step_back(shown_);
+        if (!line_text_.empty()) line_text_.pop_back();
+        continue;
+      }
+      cursor_.advance(ch);
+      if (ch == '\n') {
+        previous_line_.swap(line_text_);
+        line_text_.clear();
+      } else if (ch >= 32) {
+        line_text_ += static_cast<char>(ch);
+      }
+    }
+    host_->charset().encode(text.substr(plain), shown_);
     output_size_ = 0;
     host_->write(shown_);
   }
@@ -110,22 +131,46 @@ void console::act_on_break() {
   halt(255);
 }
 
+void console::redraw() {
+  if (host_->columns() == 0) return;  // a file or a pipe keeps the transcript as it was
+  line_text_.clear();
+  std::string text = "\r";
+  // A prompt that ended its line is the line above the typed part.
+  if (prompt_.empty() && !previous_line_.empty()) text += previous_line_ + "\r\n";
+  text += prompt_;
+  text += editor_.typed();
+  for (char c : text) put(c);
+  flush();
+}
+
 std::string_view console::next_line() {
   editor_.begin();
   if (input_ended_) return {};
   flush();  // a prompt without a line end is on the screen before the keys are read
+  prompt_ = line_text_;
+  // The terminal takes keys one at a time from the first read of the line to its end; lines
+  // pasted ahead are taken from what was read already, without a change.
+  bool collecting = false;
+  auto complete = [&](std::string_view line) {
+    if (collecting) host_->end_line();
+    return line;
+  };
   for (;;) {
     while (input_position_ < input_end_) {
       for (std::uint8_t k : keys_.feed(input_[input_position_++])) {
         if (editor_.apply(k, echo_)) {
           put_echo();
           flush();
-          return editor_.line();
+          return complete(editor_.line());
         }
       }
     }
     put_echo();
     flush();
+    if (!collecting) {
+      host_->begin_line();
+      collecting = true;
+    }
     std::size_t got = 0;
     int wait = keys_.escape_waiting() ? escape_wait_ms : -1;
     switch (host_->read(input_.data(), input_.size(), got, wait)) {
@@ -143,7 +188,10 @@ std::string_view console::next_line() {
         if (editor_.length() != 0) editor_.finish(echo_);
         put_echo();
         flush();
-        return editor_.line().empty() ? std::string_view{} : editor_.line();
+        return complete(editor_.line().empty() ? std::string_view{} : editor_.line());
+      case console_host::read_status::continued:
+        redraw();
+        break;
       case console_host::read_status::interrupted:
         act_on_break();
     }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <vector>
 
+#include "console_io/console.hpp"
 #include "console_io/console_core.hpp"
 #include "console_io/run_error.hpp"
 
@@ -22,8 +25,39 @@ console_host& system_terminal();
 // Gives the terminal and the signals back as they were found; safe to call more than once and
 // from a signal handler.
 void close_terminal() noexcept;
-// Writes to the standard output, ending as a killed program would when it is gone.
+// Writes to the standard output, ending as a killed program would when it is gone, and with a
+// write error (exit_write_error) when it fails otherwise.
 void write_standard_output(std::string_view bytes) noexcept;
+
+// The character set of the user's locale, as the console would use it.
+terminal_charset locale_charset();
+
+// One option of the command line (command_line.cpp has the programs' table): its long name, the
+// name of its argument in --help (nullptr: it takes none), its help line in CP866, and what
+// taking it does. Options are taken in their order once the whole line has been checked.
+struct option_row {
+  const char* name;
+  const char* argument;
+  std::string_view help;
+  void (*take)(const program_info& info, const char* argument);
+};
+
+// A command line checked against a table: the options in their order, or the first problem
+// (a CP866 text) and the word it is about.
+struct command_line {
+  struct taken {
+    const option_row* row;
+    const char* argument;
+  };
+  std::vector<taken> options;
+  std::string_view problem;
+  const char* word = nullptr;
+};
+command_line check_command_line(int argc, char* argv[], std::span<const option_row> table);
+
+// The program's name in its messages: the one given at start-up, else the name it was run by.
+const char* program_name() noexcept;
+void set_program_name(const char* name) noexcept;
 
 // The exit sequence shared by halt and the run-time error exit (exit.cpp).
 [[noreturn]] void end_program(int code, bool run_time_error, std::uint32_t place) noexcept;

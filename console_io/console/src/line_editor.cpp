@@ -41,10 +41,24 @@ key_batch key_decoder::feed(std::uint8_t byte) noexcept {
         state_ = state::csi;
       } else if (byte == 'O') {
         state_ = state::ss3;
+      } else if (byte >= 0x20 && byte <= 0x7E) {
+        state_ = state::ground;  // Alt with an ASCII key
+      } else if (byte >= 0x80) {
+        state_ = state::meta_char;  // Alt with a letter of the terminal's set: take it whole
+        feed_meta(byte);
       } else {
         out.push(key::escape);
         state_ = state::ground;
         after_cr_ = false;
+        ground(byte, out);
+      }
+      break;
+    case state::meta_char:
+      if (byte >= 0x80) {
+        feed_meta(byte);
+      } else {  // the character was cut short: dropped, and this byte counts
+        text_.reset();
+        state_ = state::ground;
         ground(byte, out);
       }
       break;
@@ -67,6 +81,11 @@ key_batch key_decoder::feed(std::uint8_t byte) noexcept {
       break;
   }
   return out;
+}
+
+void key_decoder::feed_meta(std::uint8_t byte) noexcept {
+  // The character ends when the decoder gives it or drops what it holds.
+  if (text_.feed(byte) || !text_.incomplete()) state_ = state::ground;
 }
 
 key_batch key_decoder::timeout() noexcept {
@@ -126,6 +145,38 @@ void line_editor::finish(std::string& echo) {
   buffer_[length_++] = '\r';
   buffer_[length_++] = '\n';
   echo += "\r\n";
+}
+
+void screen_cursor::set_width(int columns) noexcept {
+  width_ = columns > 1 ? columns : 0;  // one column leaves no room to step within a row
+  // After a resize the terminal is taken to hold the line as written at the new width.
+  pending_ = width_ != 0 && position_ != 0 && position_ % static_cast<std::size_t>(width_) == 0;
+}
+
+void screen_cursor::advance(std::uint8_t ch) noexcept {
+  if (ch == '\r' || ch == '\n') {
+    position_ = 0;
+    pending_ = false;
+  } else if (ch >= 32) {
+    ++position_;
+    pending_ = width_ != 0 && position_ % static_cast<std::size_t>(width_) == 0;
+  }
+}
+
+void screen_cursor::step_back(std::string& out) {
+  if (position_ == 0) return;
+  auto to_last_column = [&] { out += "\x1b[" + std::to_string(width_ - 1) + "C"; };
+  if (width_ == 0 || (!pending_ && position_ % static_cast<std::size_t>(width_) != 0)) {
+    out += '\b';
+  } else if (pending_) {
+    out += '\r';
+    to_last_column();
+  } else {
+    out += "\x1b[A";
+    to_last_column();
+  }
+  --position_;
+  pending_ = false;
 }
 
 }  // namespace console_io

@@ -1,14 +1,18 @@
-// The system terminal under the console: raw keyboard input on a terminal, plain bytes from a
-// pipe or a file, output on the standard output, and the signals that stand for the interrupt
-// key and for the ways a program can be stopped from outside.
+// The system terminal under the console: keys one at a time while a line is collected on a
+// terminal, plain bytes from a pipe or a file, output on the standard output, and the signals
+// that stand for the interrupt key and for the ways a program can be stopped from outside.
 //
-// The terminal is borrowed: its settings are saved once when the console opens and given back,
-// exactly as found, on every way out (the exit sequence, a terminating signal, a closed standard
-// output) and while the program is stopped by job control.
+// The terminal is borrowed: its settings are saved once when the console opens, changed only
+// while a line is collected (and in the one respect that the interrupt key needs, below), and
+// given back exactly as found on every way out (the exit sequence, a terminating signal, a
+// failed output) and while the program is stopped by job control. Between the lines the
+// terminal is the user's own, so that another program that saves and restores it meanwhile
+// (a pager reading our output) finds it as the user left it.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,9 +21,11 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console_detail.hpp"
+#include "console_io/console.hpp"
 #include "console_io/run_error.hpp"
 
 namespace console_io::detail {
@@ -29,35 +35,68 @@ namespace {
 // The break notice: set by the interrupt key at any moment, acted on at the console's next key
 // read or after its next output.
 volatile std::sig_atomic_t break_pending = 0;
+// The program was continued after a stop while a line was being collected.
+volatile std::sig_atomic_t continued_in_line = 0;
+// The window changed its size: its width is asked again before the next output.
+volatile std::sig_atomic_t window_changed = 1;
 
 // The signals start-up takes over; each is given back as it was found.
-enum signal_slot { s_int, s_term, s_hup, s_quit, s_tstp, s_cont, s_pipe, s_fpe, slot_count };
-constexpr std::array<int, slot_count> signal_numbers = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
-                                                        SIGTSTP, SIGCONT, SIGPIPE, SIGFPE};
+enum signal_slot {
+  s_int,
+  s_term,
+  s_hup,
+  s_quit,
+  s_tstp,
+  s_cont,
+  s_winch,
+  s_pipe,
+  s_fpe,
+  slot_count
+};
+constexpr std::array<int, slot_count> signal_numbers = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE, SIGFPE};
 
 class terminal final : public console_host {
  public:
   void open();
   void close() noexcept;
-  void enter_raw_if_foreground() noexcept;
-  void leave_raw() noexcept;
+  // The settings the program wants now: the line's while one is collected, otherwise those
+  // between the lines. Only in the foreground, where a change does not stop the program.
+  void apply_wanted() noexcept;
+  // The settings as found, while stopped.
+  void give_back() noexcept;
+  bool collecting() const noexcept { return collecting_ != 0; }
   bool pipe_was_ignored() const noexcept { return pipe_ignored_; }
 
   read_status read(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms) override;
+  void begin_line() noexcept override;
+  void end_line() noexcept override;
+  int columns() noexcept override;
   void write(std::string_view bytes) override { write_standard_output(bytes); }
   bool take_break() noexcept override;
   void discard_keys() noexcept override;
   const terminal_charset& charset() const noexcept override { return charset_; }
 
  private:
+  enum mode : int { as_found, between_lines, in_line };
+  void set_mode(mode m, int when) noexcept;
+  // Which settings a mode stands for: between the lines they may be those found.
+  int settings_of(int m) const noexcept {
+    return m == between_lines && between_is_found_ ? as_found : m;
+  }
   void take_signal(signal_slot slot, void (*handler)(int));
 
   terminal_charset charset_ = terminal_charset::utf8();
   bool open_ = false;
   bool is_tty_ = false;
-  volatile std::sig_atomic_t raw_ = 0;
+  bool output_is_tty_ = false;
+  int columns_ = 0;
+  volatile std::sig_atomic_t mode_ = as_found;
+  volatile std::sig_atomic_t collecting_ = 0;
   termios original_{};
-  termios raw_settings_{};
+  termios between_{};
+  termios line_settings_{};
+  bool between_is_found_ = true;
   std::array<struct sigaction, slot_count> previous_{};
   std::array<bool, slot_count> taken_{};
   bool pipe_ignored_ = false;
@@ -81,7 +120,7 @@ std::string locale_codeset() {
 // Output processing stays, so a stray "\n" from elsewhere still returns the carriage. The
 // interrupt key still raises SIGINT, but Ctrl-\ and Ctrl-Z arrive as keys (ignored), and with
 // IXON off Ctrl-S is an editing key instead of stopping the output.
-termios raw_from(const termios& original) {
+termios line_from(const termios& original) {
   termios t = original;
   t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | INPCK | BRKINT | IXON);
   t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
@@ -90,6 +129,16 @@ termios raw_from(const termios& original) {
   t.c_cc[VSUSP] = _POSIX_VDISABLE;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
+  return t;
+}
+
+// Between the lines the terminal is the user's, but for one thing: the interrupt key pressed
+// while the program computes or prints must not be echoed by the terminal as "^C", since the
+// console writes "^C" itself when it acts on it, after the output batch (one "^C", where it
+// stands when the key is pressed at a prompt).
+termios between_from(const termios& original) {
+  termios t = original;
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
   return t;
 }
 
@@ -104,11 +153,12 @@ void on_terminating(int sig) {
   ::raise(sig);  // delivered as the handler returns
 }
 
-// A stop from outside (Ctrl-Z is only a key here): the shell gets the terminal as it was, and
-// the raw settings come back when the program goes on in the foreground.
+// A stop (Ctrl-Z between the lines, or a signal from outside; in a line Ctrl-Z is only a key):
+// the shell gets the terminal as it was, and the program's settings come back when it goes on
+// in the foreground.
 void on_stop(int) {
   int saved_errno = errno;
-  the_terminal().leave_raw();
+  the_terminal().give_back();
   ::signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -119,15 +169,21 @@ void on_stop(int) {
   again.sa_handler = on_stop;
   sigemptyset(&again.sa_mask);
   sigaction(SIGTSTP, &again, nullptr);
-  the_terminal().enter_raw_if_foreground();
+  the_terminal().apply_wanted();
   errno = saved_errno;
 }
 
-// Also after SIGSTOP, which cannot be caught: the shell has reset the terminal meanwhile.
+// Also after SIGSTOP, which cannot be caught: the shell has reset the terminal meanwhile, and
+// has written on the screen, so a line being collected is shown again.
 void on_continue(int) {
   int saved_errno = errno;
-  the_terminal().enter_raw_if_foreground();
+  the_terminal().apply_wanted();
+  if (the_terminal().collecting()) continued_in_line = 1;
   errno = saved_errno;
+}
+
+void on_window_change(int) {
+  window_changed = 1;
 }
 
 // A division fault of the processor is run-time error 200 at the faulting instruction, through
@@ -162,12 +218,17 @@ void terminal::take_signal(signal_slot slot, void (*handler)(int)) {
 void terminal::open() {
   if (open_) return;
   open_ = true;
-  charset_ = terminal_charset::for_codeset(locale_codeset());
-  is_tty_ = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &original_) == 0;
+  charset_ = locale_charset();
+  output_is_tty_ = isatty(STDOUT_FILENO) == 1;
+  // The console edits the line itself only where it shows it: with the output in a pipe or a
+  // file the keys are read as the terminal gives them (its own line editing and echo, or those
+  // of a pager reading that pipe), and the terminal is never changed, so that a program that
+  // shares it meanwhile (`fft_demo | less`) always restores it as the user had it.
+  is_tty_ = output_is_tty_ && isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &original_) == 0;
   if (is_tty_) {
-    raw_settings_ = raw_from(original_);
-    // TCSADRAIN, not TCSAFLUSH: keys typed or pasted before start-up are kept.
-    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_settings_) == 0) raw_ = 1;
+    line_settings_ = line_from(original_);
+    between_ = between_from(original_);
+    between_is_found_ = std::memcmp(&between_, &original_, sizeof between_) == 0;
   }
   take_signal(s_int, on_interrupt);
   take_signal(s_term, on_terminating);
@@ -177,26 +238,61 @@ void terminal::open() {
     take_signal(s_tstp, on_stop);
     take_signal(s_cont, on_continue);
   }
+  if (output_is_tty_) take_signal(s_winch, on_window_change);
   take_signal(s_pipe, SIG_IGN);  // a closed output shows as EPIPE, so the terminal is restored
   take_signal(s_fpe, nullptr);
   std::atexit(at_exit_backstop);
+  apply_wanted();
 }
 
-void terminal::leave_raw() noexcept {
-  if (raw_ == 0) return;
-  raw_ = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &original_);
+void terminal::set_mode(mode m, int when) noexcept {
+  if (!is_tty_ || mode_ == m) return;
+  // The mode is recorded before it is applied: a stop that comes in between then gives the
+  // terminal back, and the continuation applies the mode again.
+  int previous = mode_;
+  mode_ = m;
+  // No call where the settings stay the same: setting them again could only undo a change
+  // that another program on the terminal has made meanwhile.
+  if (settings_of(m) == settings_of(previous)) return;
+  const termios& t = m == in_line ? line_settings_ : m == between_lines ? between_ : original_;
+  if (tcsetattr(STDIN_FILENO, when, &t) != 0 && mode_ == m) mode_ = previous;
 }
 
-void terminal::enter_raw_if_foreground() noexcept {
-  if (!is_tty_ || !open_ || raw_ != 0) return;
+void terminal::apply_wanted() noexcept {
+  if (!is_tty_ || !open_) return;
   if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return;  // in the background it would stop us again
-  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &raw_settings_) == 0) raw_ = 1;
+  // TCSADRAIN, not TCSAFLUSH: keys typed ahead, or pasted, are kept for the next read.
+  set_mode(collecting_ != 0 ? in_line : between_lines, TCSADRAIN);
+}
+
+void terminal::give_back() noexcept {
+  set_mode(as_found, TCSANOW);
+}
+
+void terminal::begin_line() noexcept {
+  collecting_ = 1;
+  apply_wanted();
+}
+
+void terminal::end_line() noexcept {
+  collecting_ = 0;
+  continued_in_line = 0;
+  apply_wanted();
+}
+
+int terminal::columns() noexcept {
+  if (!output_is_tty_) return 0;
+  if (window_changed != 0) {
+    window_changed = 0;
+    winsize w{};
+    columns_ = ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 ? w.ws_col : 0;
+  }
+  return columns_;
 }
 
 void terminal::close() noexcept {
   if (!open_) return;
-  leave_raw();
+  give_back();
   open_ = false;
   for (std::size_t i = 0; i < slot_count; ++i) {
     if (taken_[i]) sigaction(signal_numbers[i], &previous_[i], nullptr);
@@ -206,16 +302,22 @@ void terminal::close() noexcept {
 
 console_host::read_status terminal::read(std::uint8_t* into, std::size_t room, std::size_t& got,
                                          int wait_ms) {
-  // SIGINT is let in only while ppoll waits, so a notice set just before the wait wakes it
-  // instead of being missed until the next key.
+  // SIGINT and SIGCONT are let in only while ppoll waits, so a notice set just before the wait
+  // wakes it instead of being missed until the next key.
   sigset_t interrupt, previous;
   sigemptyset(&interrupt);
   sigaddset(&interrupt, SIGINT);
+  sigaddset(&interrupt, SIGCONT);
   sigprocmask(SIG_BLOCK, &interrupt, &previous);
   read_status result = read_status::end;
   for (;;) {
     if (break_pending != 0) {
       result = read_status::interrupted;
+      break;
+    }
+    if (continued_in_line != 0) {
+      continued_in_line = 0;
+      result = read_status::continued;
       break;
     }
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -269,7 +371,30 @@ void terminal::discard_keys() noexcept {
   _exit(128 + SIGPIPE);  // SIGPIPE was ignored by whoever started us
 }
 
+// Output that cannot be written (a full disk, a closed standard output, a failing device) ends
+// the program at once, so that a transcript that lacks its lines never looks like a whole one:
+// one line on the standard error, the terminal given back, and a status of its own.
+[[noreturn]] void end_on_write_error(int error) noexcept {
+  close_terminal();
+  const char* parts[] = {program_name(), ": write error: ", std::strerror(error), "\n"};
+  for (const char* part : parts) {
+    std::size_t size = std::strlen(part);
+    while (size != 0) {
+      ssize_t n = ::write(STDERR_FILENO, part, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // nowhere left to say it: the status still tells
+      part += n;
+      size -= static_cast<std::size_t>(n);
+    }
+  }
+  _exit(exit_write_error);
+}
+
 }  // namespace
+
+terminal_charset locale_charset() {
+  return terminal_charset::for_codeset(locale_codeset());
+}
 
 console_host& system_terminal() {
   terminal& t = the_terminal();
@@ -295,7 +420,7 @@ void write_standard_output(std::string_view bytes) noexcept {
       continue;
     }
     if (n < 0 && errno == EPIPE) end_without_output();
-    return;  // showing output cannot fail: what cannot be shown is dropped
+    end_on_write_error(n < 0 ? errno : EIO);
   }
 }
 

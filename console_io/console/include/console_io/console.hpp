@@ -10,9 +10,27 @@
 
 namespace console_io {
 
-// Start-up: opens the console (raw keyboard input on a terminal, output at the cursor) and
-// watches the interrupt key. A program calls it before its first statement.
+// The exit statuses of the program's own besides 0, the run-time errors (106 to 207) and 255
+// (the interrupt key): a command line it does not take, and output it could not write.
+inline constexpr int exit_usage = 2;
+inline constexpr int exit_write_error = 4;
+
+// Start-up: opens the console (line input with its own editing on a terminal, output at the
+// cursor) and watches the interrupt key. A program calls it before its first statement.
 void start_up();
+
+// What a program tells about itself on its command line.
+struct program_info {
+  const char* name;  // as installed: in messages, in --version and as the manual page's name
+  // CP866: what the program computes, and its dialogue or report in short, for --help.
+  std::string_view description;
+};
+
+// Start-up with the command line, after the conventions of GNU programs: --help and --version
+// (and every other option of the console's table) are taken, anything else is a usage error
+// (a message on the standard error, exit_usage), and the program goes on only when the line
+// asks for no more. With no arguments it is start_up().
+void start_up(int argc, char* argv[], const program_info& info);
 
 // Output. Texts and characters are code page 866 bytes; a width or a count of decimals is a
 // 16-bit signed integer; the blanks of a field go in front and nothing is ever cut.

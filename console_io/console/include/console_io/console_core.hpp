@@ -59,11 +59,20 @@ class line_reader {
 // What the console needs from the system.
 class console_host {
  public:
-  enum class read_status { bytes, timeout, end, interrupted };
+  enum class read_status { bytes, timeout, end, interrupted, continued };
 
   // Waits for keyboard bytes: until some come, the input ends, or `wait_ms` milliseconds pass
-  // (when it is not negative). `interrupted` when the break notice is found, also while waiting.
+  // (when it is not negative). `interrupted` when the break notice is found, also while waiting;
+  // `continued` when the program was stopped meanwhile and goes on (the screen may have been
+  // used by another program since).
   virtual read_status read(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms) = 0;
+  // A line is being collected from the first read for it to its end: keys come one at a time
+  // only in between, and the keyboard is as the user had it while the program computes.
+  virtual void begin_line() noexcept {}
+  virtual void end_line() noexcept {}
+  // The width of the screen the output is shown on, in columns; 0 when the output goes to no
+  // terminal (a file, a pipe), where nothing but plain text may be written.
+  virtual int columns() noexcept { return 0; }
   // Shows bytes already in the terminal's character set.
   virtual void write(std::string_view bytes) = 0;
   // Tests and clears the break notice.
@@ -102,6 +111,8 @@ class console final : private line_source {
   std::string_view next_line() override;
   void put(char ch);
   void put_echo();
+  // Shows the output line of the prompt and what is typed so far again.
+  void redraw();
   [[noreturn]] void act_on_break();
 
   console_host* host_;
@@ -117,6 +128,12 @@ class console final : private line_source {
   bool closing_ = false;
   std::string echo_;
   std::string shown_;
+  // What the screen shows of the output: the cursor in the current line, that line's text and
+  // the line before it (CP866), and the text in front of the line being collected.
+  screen_cursor cursor_;
+  std::string line_text_;
+  std::string previous_line_;
+  std::string prompt_;
 };
 
 }  // namespace console_io

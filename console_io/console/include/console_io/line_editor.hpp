@@ -41,7 +41,10 @@ struct key_batch {
 //  - a function or cursor key arrives as ESC [ parameters final (final byte 0x40..0x7E; the
 //    Linux console's F1..F5 are ESC [ [ letter) or ESC O letter, and is swallowed whole;
 //  - an Esc with nothing behind it within a moment (the reader's timeout) or at the end of the
-//    input is the Esc key; an Esc followed by any other byte is the Esc key, then that byte;
+//    input is the Esc key;
+//  - an Esc followed at once by a character (ASCII 0x20..0x7E or a whole character of the
+//    terminal's set) is one key, which is ignored: terminals send Alt and Meta combinations so;
+//  - an Esc followed by a control byte is the Esc key, then that byte's key;
 //  - bytes of 0x80..0xFF are decoded from the terminal's set into CP866; a character without a
 //    CP866 form is dropped.
 class key_decoder {
@@ -57,8 +60,9 @@ class key_decoder {
   void reset() noexcept;
 
  private:
-  enum class state { ground, escape, csi, csi_linux, ss3 };
+  enum class state { ground, escape, csi, csi_linux, ss3, meta_char };
   void ground(std::uint8_t byte, key_batch& out) noexcept;
+  void feed_meta(std::uint8_t byte) noexcept;
 
   input_decoder text_;
   state state_ = state::ground;
@@ -86,6 +90,11 @@ class line_editor {
     return {reinterpret_cast<const char*>(buffer_.data()), length_};
   }
   std::size_t length() const noexcept { return length_; }
+  // The characters typed so far, without the line end of a finished line.
+  std::string_view typed() const noexcept {
+    std::string_view l = line();
+    return l.ends_with("\r\n") ? l.substr(0, l.size() - 2) : l;
+  }
   const std::array<std::uint8_t, capacity>& buffer() const noexcept { return buffer_; }
   std::array<std::uint8_t, capacity>& buffer() noexcept { return buffer_; }
 
@@ -96,6 +105,39 @@ class line_editor {
 
   std::array<std::uint8_t, capacity> buffer_{};
   std::size_t length_ = 0;
+};
+
+// Where the cursor stands in the output line being written (from its last line end), so that the
+// console can step it back onto the character before it on every terminal.
+//
+// Terminals wrap at the right margin as the VT100 does: a character written in the last column
+// leaves the cursor on that column with the wrap pending, and the next character goes to the
+// start of the row below. A backspace neither goes back across a wrap (xterm, the VT100) nor
+// does the same thing everywhere while the wrap is pending (some terminals step to the column
+// before the last). So a step back is a backspace only inside a row, a carriage return and a
+// move to the last column while the wrap is pending, and a move up to the last column of the
+// row above at the left margin. Every CP866 character takes one column.
+class screen_cursor {
+ public:
+  // The width of the screen in columns; 0 when the output is no terminal, where the console
+  // writes only plain text and a step back stays a backspace.
+  void set_width(int columns) noexcept;
+  int width() const noexcept { return width_; }
+  // Follows one CP866 character as written: a carriage return and a line end start the line
+  // again (output processing returns the carriage with every line end).
+  void advance(std::uint8_t ch) noexcept;
+  // Appends the bytes that step the cursor back onto the character before it and follows the
+  // move. Nothing at the start of the line.
+  void step_back(std::string& out);
+
+  // Columns written since the line's start, and whether the wrap behind the last is pending.
+  std::size_t position() const noexcept { return position_; }
+  bool wrap_pending() const noexcept { return pending_; }
+
+ private:
+  int width_ = 0;
+  std::size_t position_ = 0;
+  bool pending_ = false;
 };
 
 }  // namespace console_io

@@ -1,0 +1,213 @@
+// The command line of every program, after the conventions of GNU programs: long options only
+// (a unique prefix is enough, an argument follows as "--name=VALUE" or as the next word), "--"
+// ends the options, and anything the table below does not know is a usage error, reported
+// before anything else is done. The texts are Russian, as the programs' own.
+#include <errno.h>
+#include <getopt.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console_detail.hpp"
+#include "console_io/console.hpp"
+#include "console_io/cp866.hpp"
+
+#ifndef CONSOLE_IO_VERSION
+#error "CONSOLE_IO_VERSION names the suite's version"
+#endif
+
+namespace console_io {
+namespace detail {
+namespace {
+
+const char* given_name = nullptr;
+
+void write_cp866(std::string_view text, void (*write)(std::string_view)) {
+  std::string shown;
+  locale_charset().encode(text, shown);
+  write(shown);
+}
+
+void to_output(std::string_view bytes) {
+  write_standard_output(bytes);
+}
+
+void to_error(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void show_help(const program_info& info, const char* argument);
+void show_version(const program_info& info, const char* argument);
+
+// The options of every program (option_row in console_detail.hpp). A new one is a row here.
+const std::array option_table = {
+    option_row{"help", nullptr, "показать эту справку и выйти"_cp866, show_help},
+    option_row{"version", nullptr, "показать версию и выйти"_cp866, show_version},
+};
+
+// The part of --help that every program shares: its options, the editing keys, the statuses.
+constexpr std::string_view keys_and_statuses =
+    "\n"
+    "Клавиши при вводе строки (в строке до 126 символов):\n"
+    "  Enter                      закончить строку\n"
+    "  Backspace, Ctrl-H, Ctrl-S  стереть последний символ\n"
+    "  Esc, Ctrl-A                стереть всю строку\n"
+    "  Ctrl-D                     взять символ предыдущей строки на этом месте\n"
+    "  Ctrl-F                     взять остаток предыдущей строки\n"
+    "  Ctrl-C                     прервать программу\n"
+    "Когда стандартный ввод не терминал, строки читаются из него и повторяются в выводе;\n"
+    "конец ввода заканчивает каждое чтение.\n"
+    "\n"
+    "Коды завершения:\n"
+    "  0    программа дошла до конца\n"
+    "  2    неверная командная строка\n"
+    "  4    ошибка записи стандартного вывода (сообщение в стандартный поток ошибок)\n"
+    "  106  неверное число при вводе\n"
+    "  200  деление на ноль\n"
+    "  205  переполнение вещественного числа\n"
+    "  207  недопустимая операция над вещественным числом\n"
+    "  255  прерывание клавишей Ctrl-C\n"
+    "При ошибках 106-207 последняя строка вывода: Runtime error NNN at SSSS:OOOO.\n"
+    "\n"_cp866;
+
+void show_help(const program_info& info, const char*) {
+  std::string text;
+  text += "Использование: "_cp866;
+  text += info.name;
+  text += " [ПАРАМЕТР]\n\n"_cp866;
+  text += info.description;
+  text += "\nПараметры:\n"_cp866;
+  for (const option_row& row : option_table) {
+    std::string option = std::string("  --") + row.name;
+    if (row.argument != nullptr) option = option + "=" + row.argument;
+    option.resize(std::max<std::size_t>(option.size() + 2, 29), ' ');
+    text += option;
+    text += row.help;
+    text += "\n";
+  }
+  text += keys_and_statuses;
+  text += "Подробное описание: man "_cp866;
+  text += info.name;
+  text += "\n";
+  write_cp866(text, to_output);
+  halt(0);
+}
+
+void show_version(const program_info& info, const char*) {
+  std::string text = info.name;
+  text += " (console_io) " CONSOLE_IO_VERSION "\n";
+  write_cp866(text, to_output);
+  halt(0);
+}
+
+// A word of the command line in a message: its bytes are the terminal's already, but a control
+// character in it is shown as "?", so that an argument cannot act on the terminal.
+std::string quoted(const char* word) {
+  std::string out = "'";
+  for (const char* c = word; *c != '\0'; ++c) {
+    auto byte = static_cast<unsigned char>(*c);
+    out += byte < 32 || byte == 127 ? '?' : *c;
+  }
+  return out + "'";
+}
+
+// "fft_demo: неизвестный параметр '--x'" and the hint to --help, on the standard error.
+[[noreturn]] void usage_error(const program_info& info, std::string_view what_cp866,
+                              const char* word) {
+  std::string shown = info.name;
+  shown += ": ";
+  locale_charset().encode(what_cp866, shown);
+  shown += ' ';
+  shown += quoted(word);
+  shown += '\n';
+  std::string hint;
+  hint += "Подробнее: "_cp866;
+  hint += info.name;
+  hint += " --help\n";
+  locale_charset().encode(hint, shown);
+  to_error(shown);
+  _exit(exit_usage);
+}
+
+// The prefix of a long option that names more than one.
+bool ambiguous(std::string_view word, std::span<const option_row> table) {
+  std::string_view name = word.substr(2, word.find('=') - 2);
+  int matches = 0;
+  for (const option_row& row : table) {
+    std::string_view full = row.name;
+    if (full == name) return false;
+    if (full.starts_with(name)) ++matches;
+  }
+  return matches > 1;
+}
+
+}  // namespace
+
+const char* program_name() noexcept {
+  return given_name != nullptr ? given_name : program_invocation_short_name;
+}
+
+void set_program_name(const char* name) noexcept {
+  given_name = name;
+}
+
+command_line check_command_line(int argc, char* argv[], std::span<const option_row> table) {
+  command_line line;
+  // getopt_long's table: the value of each option is its row's index, past the byte values.
+  constexpr int first = 256;
+  std::vector<option> long_options;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    long_options.push_back({table[i].name,
+                            table[i].argument != nullptr ? required_argument : no_argument, nullptr,
+                            first + static_cast<int>(i)});
+  }
+  long_options.push_back({});
+  auto fail = [&](std::string_view problem, const char* word) {
+    line.options.clear();
+    line.problem = problem;
+    line.word = word;
+    return line;
+  };
+  opterr = 0;  // the messages are ours
+  optind = 0;  // from the start, whatever was parsed before
+  for (;;) {
+    int index = optind == 0 ? 1 : optind;
+    // "+": the options end at the first word that is not one; ":" tells a missing argument.
+    int got = getopt_long(argc, argv, "+:", long_options.data(), nullptr);
+    if (got == -1) break;
+    const char* word = argv[index < argc ? index : argc - 1];
+    if (got == ':') return fail("параметру нужен аргумент:"_cp866, word);
+    if (got == '?' && optopt >= first) return fail("параметр не принимает аргумента:"_cp866, word);
+    if (got == '?' && optopt != 0) return fail("неизвестный параметр"_cp866, word);
+    if (got == '?') {
+      return fail(
+          ambiguous(word, table) ? "неоднозначный параметр"_cp866 : "неизвестный параметр"_cp866,
+          word);
+    }
+    line.options.push_back({&table[static_cast<std::size_t>(got - first)], optarg});
+  }
+  if (optind < argc) return fail("лишний аргумент"_cp866, argv[optind]);
+  return line;
+}
+
+}  // namespace detail
+
+void start_up(int argc, char* argv[], const program_info& info) {
+  detail::set_program_name(info.name);
+  detail::command_line line = detail::check_command_line(argc, argv, detail::option_table);
+  if (!line.problem.empty()) detail::usage_error(info, line.problem, line.word);
+  for (const detail::command_line::taken& t : line.options) t.row->take(info, t.argument);
+  start_up();
+}
+
+}  // namespace console_io

@@ -1,0 +1,104 @@
+"""The command line of the five programs: --help and --version, and every other argument a
+usage error that does nothing else. With no arguments the golden transcripts hold."""
+
+import os
+import subprocess
+import unittest
+
+from shell_support import ANSWERS, ENV, PROGRAMS, run
+
+VERSION = os.environ.get("CONSOLE_IO_VERSION", "")
+
+# What --help must tell, for every program.
+HELP_PARTS = ["--help", "--version", "Enter", "Backspace", "Ctrl-S", "Esc", "Ctrl-A", "Ctrl-D",
+              "Ctrl-F", "Ctrl-C", "Коды завершения"]
+STATUSES = [0, 2, 4, 106, 200, 205, 207, 255]
+
+# arguments, and the word the message must quote
+BAD = [
+    (["-h"], "-h"),
+    (["--bogus"], "--bogus"),
+    (["report.txt"], "report.txt"),
+    (["--help=yes"], "--help=yes"),
+    (["--", "x"], "x"),
+    (["-"], "-"),
+    (["--version", "extra"], "extra"),
+    (["--help", "--bogus"], "--bogus"),  # checked whole before anything is done
+]
+
+
+class Help(unittest.TestCase):
+    def test_help_tells_the_program_its_keys_statuses_and_manual_page(self):
+        for name in PROGRAMS:
+            with self.subTest(program=name):
+                p = run(name, ["--help"])
+                self.assertEqual(p.returncode, 0)
+                self.assertEqual(p.stderr, b"")
+                text = p.stdout.decode("utf-8")
+                self.assertTrue(text.startswith(f"Использование: {name} "), text[:80])
+                for part in HELP_PARTS:
+                    self.assertIn(part, text)
+                for status in STATUSES:
+                    self.assertRegex(text, rf"\n +{status} ")
+                self.assertTrue(text.endswith(f"man {name}\n"), text[-80:])
+                self.assertNotIn("\r", text)
+
+    def test_a_unique_prefix_is_the_option(self):
+        for args, same in ((["--he"], ["--help"]), (["--vers"], ["--version"])):
+            with self.subTest(args=args):
+                self.assertEqual(run("fft_demo", args).stdout, run("fft_demo", same).stdout)
+
+    def test_help_in_the_c_locale_is_utf8_as_the_console_writes(self):
+        utf8 = run("series_synth", ["--help"]).stdout
+        c = run("series_synth", ["--help"], env={**ENV, "LC_ALL": "C"}).stdout
+        self.assertEqual(c, utf8)
+
+    def test_help_in_an_eight_bit_cyrillic_locale(self):
+        locales = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+        koi8 = [l for l in locales if l.lower().replace("-", "").endswith(".koi8r")]
+        if not koi8:
+            self.skipTest("no KOI8-R locale on this machine")
+        p = run("fft_demo", ["--help"], env={**ENV, "LC_ALL": koi8[0]})
+        self.assertEqual(p.stdout.decode("koi8_r"), run("fft_demo", ["--help"]).stdout.decode())
+
+
+class Version(unittest.TestCase):
+    def test_version_names_the_program_and_the_suite(self):
+        self.assertTrue(VERSION)
+        for name in PROGRAMS:
+            with self.subTest(program=name):
+                p = run(name, ["--version"])
+                self.assertEqual((p.returncode, p.stderr), (0, b""))
+                self.assertEqual(p.stdout, f"{name} (console_io) {VERSION}\n".encode())
+
+
+class UsageErrors(unittest.TestCase):
+    def test_any_other_argument_is_a_message_and_status_2_and_nothing_else(self):
+        for name in PROGRAMS:
+            for args, word in BAD:
+                with self.subTest(program=name, args=args):
+                    p = run(name, args, ANSWERS[name])
+                    self.assertEqual(p.returncode, 2)
+                    self.assertEqual(p.stdout, b"", "nothing else done")
+                    lines = p.stderr.decode("utf-8").split("\n")
+                    self.assertEqual(len(lines), 3, lines)  # two lines and the final line end
+                    self.assertTrue(lines[0].startswith(f"{name}: "), lines[0])
+                    self.assertIn(f"'{word}'", lines[0])
+                    self.assertIn(f"{name} --help", lines[1])
+
+    def test_a_control_character_in_an_argument_does_not_reach_the_terminal(self):
+        p = run("fft_demo", ["--\x1b[2J\x07"])
+        self.assertEqual(p.returncode, 2)
+        self.assertIn(b"'--?[2J?'", p.stderr)
+        self.assertNotIn(b"\x1b", p.stderr)
+
+    def test_the_end_of_options_alone_changes_nothing(self):
+        for name in ("fft_demo", "series_synth"):
+            with self.subTest(program=name):
+                plain = run(name, [], ANSWERS[name])
+                ended = run(name, ["--"], ANSWERS[name])
+                self.assertEqual((ended.returncode, ended.stdout), (0, plain.stdout))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,79 @@
+"""Output that cannot be written ends a program at once: one line on the standard error, the
+terminal given back, status 4; a closed pipe stays what it was (SIGPIPE). Through the real
+programs, on a full device, on a closed standard output, and on a file that can grow only to a
+given size, so that the failing write is the one of the last line."""
+
+import errno
+import os
+import resource
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from shell_support import ANSWERS, ENV, PROGRAMS, RUN_TIMEOUT, program, pty, run
+
+WRITE_ERROR = 4
+
+
+def message(name, code):
+    return f"{name}: write error: {os.strerror(code)}\n".encode()
+
+
+def limited_to(size):
+    """A child whose files can grow to `size` bytes: a write past it fails with EFBIG."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
+
+
+class WriteErrors(unittest.TestCase):
+    def test_a_full_device_at_the_first_report_line_or_prompt(self):
+        for name in PROGRAMS:
+            with self.subTest(program=name), open("/dev/full", "wb") as full:
+                p = run(name, data=ANSWERS[name], stdout=full)
+                self.assertEqual(p.returncode, WRITE_ERROR)
+                self.assertEqual(p.stderr, message(name, errno.ENOSPC))
+
+    def test_a_closed_standard_output(self):
+        for name in ("fft_demo", "series_synth"):
+            with self.subTest(program=name):
+                p = subprocess.run([program(name)], input=ANSWERS[name], stderr=subprocess.PIPE,
+                                   env=ENV, timeout=RUN_TIMEOUT, preexec_fn=lambda: os.close(1))
+                self.assertEqual(p.returncode, WRITE_ERROR)
+                self.assertEqual(p.stderr, message(name, errno.EBADF))
+
+    def test_the_last_line_or_a_later_prompt_that_does_not_fit(self):
+        for name in PROGRAMS:
+            whole = run(name, data=ANSWERS[name])
+            self.assertEqual(whole.returncode, 0)
+            out = whole.stdout
+            cases = {"last line": len(out) - 1}
+            if name.startswith("series_synth"):  # the third prompt, behind two answers
+                cases["a prompt"] = out.index("введите".encode(), out.index(b"\r\n1\r\n")) + 3
+            for where, size in cases.items():
+                with self.subTest(program=name, at=where), tempfile.TemporaryFile() as f:
+                    p = run(name, data=ANSWERS[name], stdout=f, preexec_fn=limited_to(size))
+                    self.assertEqual(p.returncode, WRITE_ERROR)
+                    self.assertEqual(p.stderr, message(name, errno.EFBIG))
+                    f.seek(0)
+                    self.assertEqual(f.read(), out[:size], "all that fits is written")
+
+    def test_a_closed_pipe_still_ends_as_killed_by_sigpipe(self):
+        p = subprocess.Popen([program("fft_demo")], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV)
+        p.stdout.close()
+        _, err = p.communicate(timeout=RUN_TIMEOUT)
+        self.assertEqual(p.returncode, -signal.SIGPIPE)
+        self.assertEqual(err, b"")
+
+    def test_at_a_terminal_the_message_shows_and_the_terminal_is_as_found(self):
+        with open("/dev/full", "wb") as full, pty("series_synth", stdout=full) as s:
+            self.assertEqual(s.finish(), WRITE_ERROR)
+            self.assertEqual(s.screen(), message("series_synth", errno.ENOSPC).replace(b"\n", b"\r\n"))
+            self.assertEqual(s.attributes(), s.original)
+
+
+if __name__ == "__main__":
+    unittest.main()
