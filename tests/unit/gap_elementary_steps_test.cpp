@@ -232,6 +232,8 @@ const row rows[] = {
     {function::arctan, "7F E7 CF CC 13 54", "range 1", "7F 1E A2 DA 0F 49", "at limit_0"},
     {function::arctan, "80 00 00 00 00 00", "range 1", "7F 0A 2B 38 63 6D", "arctan(0.5)"},
     {function::arctan, "80 9A 99 99 99 19", "range 1", "80 C7 AF EE 58 0A", "arctan(0.6)"},
+    // One whose series rounds differently when 1/5 is one unit off.
+    {function::arctan, "80 93 12 DD 15 3D", "range 1", "80 D8 91 58 DC 22", "arctan near 0.7386"},
     {function::arctan, "80 B4 9E 8A 6F 44", "range 1", "80 C4 31 36 8D 27", "below limit_1"},
     {function::arctan, "80 B5 9E 8A 6F 44", "range 2", "80 C6 31 36 8D 27", "at limit_1"},
     {function::arctan, "80 66 66 66 66 66", "range 2", "80 2F 40 C5 99 3B", "arctan(0.9)"},
@@ -297,6 +299,11 @@ const row rows[] = {
      "sqrt(10)"},
     {function::sqrt, "7A 71 3D 0A D7 23", "e' negative,4 steps", "7D CD CC CC CC 4C", "sqrt(0.01)"},
     {function::sqrt, "7F 9A 99 99 99 19", "e' negative,5 steps", "80 C5 A7 8B 37 0C", "sqrt(0.3)"},
+    // Odd negative e', whose halving toward zero would start a binade higher and end elsewhere.
+    {function::sqrt, "7F 65 84 12 A6 6E", "e' negative,5 steps", "80 AE 4D F0 C6 2E",
+     "sqrt near 0.4661"},
+    {function::sqrt, "7D EE D2 1F 0F 65", "e' negative,5 steps", "7F AF 6E C4 3A 2B",
+     "sqrt near 0.1118"},
     {function::sqrt, "80 00 00 00 00 00", "e' not negative,5 steps", "80 FA 33 F3 04 35",
      "sqrt(0.5)"},
     {function::sqrt, "01 00 00 00 00 00", "e' negative,5 steps", "41 00 00 00 00 00",
@@ -349,6 +356,25 @@ TEST(ElementaryBranches, TheModelsChainGivesTheTable) {
 TEST(ElementaryBranches, EachBranchGivesTheChainsBytes) {
   for (const row& r : rows)
     EXPECT_EQ(hex(library(r.f, of(r.argument))), r.expected) << r.what << " of " << r.argument;
+}
+
+// The general series, which takes any coefficients, is the same chain as the fixed ones: on the
+// sine table and on the arc tangent table it gives the model's bytes.
+TEST(ElementaryBranches, TheGeneralSeriesIsTheSameChain) {
+  std::array<real48, 7> sine_table;
+  std::array<real48, 5> arc_table;
+  for (std::size_t i = 0; i < sine.size(); ++i) sine_table[i] = real48::from_bytes(sine[i]);
+  for (std::size_t i = 0; i < arc.size(); ++i) arc_table[i] = real48::from_bytes(arc[i]);
+  for (const char* t : {"80 00 00 00 00 00", "81 00 00 00 00 00", "81 20 A2 DA 0F 49",
+                        "7F 9A 99 99 99 99", "7D CD CC CC CC 4C", "7E 4A 8E E9 6F 8C",
+                        // where p * t + t would round otherwise than (p + 1) * t
+                        "81 4A 9D 3D EE 33", "7D B9 DC F0 85 4E"}) {
+    const bytes_type tb = of(t).bytes();
+    EXPECT_EQ(hex(console_io::series(of(t), sine_table)), hex(real48::from_bytes(series(tb, sine))))
+        << "sine series of " << t;
+    EXPECT_EQ(hex(console_io::series(of(t), arc_table)), hex(real48::from_bytes(series(tb, arc))))
+        << "arc tangent series of " << t;
+  }
 }
 
 }  // namespace

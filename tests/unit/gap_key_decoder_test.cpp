@@ -119,6 +119,15 @@ TEST(KeyDecoderLineEnds, ALineFeedIsSwallowedOnlyDirectlyBehindACarriageReturn) 
   }
 }
 
+// Ctrl-D and Ctrl-F take the previous line's characters again up to a control character: a blank
+// is none, so they go on over it.
+TEST(LineEditorRecall, GoesOverBlanks) {
+  EXPECT_EQ(type_in({"a b\r", "\x06\r"}).lines, (std::vector<std::string>{"a b\r\n", "a b\r\n"}));
+  EXPECT_EQ(type_in({"x y\r", "\x04\x04\x04\r"}).lines,
+            (std::vector<std::string>{"x y\r\n", "x y\r\n"}));
+  EXPECT_EQ(type_in({" 5\r", "\x04\r"}).lines, (std::vector<std::string>{" 5\r\n", " \r\n"}));
+}
+
 TEST(KeyDecoderLineEnds, AResetForgetsTheCarriageReturn) {
   key_decoder decoder(terminal_charset::utf8());
   EXPECT_EQ(decoder.feed('\r').size, 1u);
