@@ -103,8 +103,14 @@ terminal_charset terminal_charset::for_codeset(std::string_view codeset) {
   if (name == "UTF8") return utf8();
   if (name == "CP866" || name == "IBM866" || name == "866" || name == "CSIBM866") return cp866();
   if (!codeset.empty()) {
-    std::string zero_ended(codeset);
-    if (std::optional<terminal_charset> cs = by_iconv(zero_ended.c_str())) return *cs;
+    // iconv knows "KOI8-R" and "KOI8R" but not "KOI8_R": the name as given, then with '-' for
+    // '_', then without either.
+    std::string as_given(codeset);
+    std::string dashed = as_given;
+    std::replace(dashed.begin(), dashed.end(), '_', '-');
+    for (const std::string* spelling : {&as_given, &dashed, &name}) {
+      if (std::optional<terminal_charset> cs = by_iconv(spelling->c_str())) return *cs;
+    }
   }
   return utf8();
 }
