@@ -361,5 +361,60 @@ class AtATerminal(Files):
                 self.assertGreaterEqual(widest, columns - 2)
 
 
+class TheConsolesHandOver(Files):
+    """exit_files, a test program whose writer puts what the console gave it into the file of
+    --csv and answers 3: what the console hands over, on which ways out, and the status."""
+
+    def handed_over(self):
+        path = self.dir / "run.csv"
+        if not path.exists():
+            return None
+        head, transcript = path.read_bytes().split(b"\n", 1)
+        os.remove(path)
+        return head.decode(), transcript
+
+    def test_each_way_out_piped(self):
+        csv = self.path("run.csv")
+        # input, arguments, status, what the writer was told (None: it was not called)
+        cases = [(b"0\n", ["--csv", csv], 3, "status=0 lost=0 charset=UTF-8"),
+                 (b"2\n", ["--csv", csv], 205, "status=205 lost=0 charset=UTF-8"),
+                 (b"1\n", ["--csv", csv], 200, None),  # the division fault
+                 (b"0\n", ["--plot", self.path("run.pic")], 3, None),
+                 (b"0\n", [], 0, None)]
+        for data, args, status, told in cases:
+            with self.subTest(data=data, args=args):
+                p = run("exit_files", args, data)
+                self.assertEqual((p.returncode, p.stderr), (status, b""))
+                got = self.handed_over()
+                if told is None:
+                    self.assertIsNone(got)
+                    continue
+                self.assertEqual(got, (told, p.stdout))
+        self.assertIn(b"Runtime error 205 at ", run("exit_files", [], b"2\n").stdout)
+        with open("/dev/full", "wb") as full:
+            p = run("exit_files", ["--csv", csv], b"0\n", stdout=full)
+        self.assertEqual(p.returncode, 4)
+        self.assertEqual(self.handed_over(), ("status=4 lost=1 charset=UTF-8", b""))
+
+    def test_at_a_terminal_the_transcript_is_what_a_pipe_receives(self):
+        wrapped = "конец".encode() + b"x" * 90 + b"\x7f" * 20 + b"\r"  # back across the wrap
+        # keys at the wait, the run's status, the program's
+        for keys, ran, status in [(b"\x03", 255, 255), (wrapped, 0, 3)]:
+            with self.subTest(keys=keys[:8]), \
+                    Session("exit_files", ["--csv", self.path("run.csv")]) as s:
+                s.type_lines([b"3\r"])
+                self.assertEqual(s.end(keys), status)
+                screen = s.s.screen()
+                told, transcript = self.handed_over()
+                self.assertEqual(told, f"status={ran} lost=0 charset=UTF-8")
+                if ran == 255:
+                    self.assertTrue(transcript.endswith(b"^C\r\n"), transcript)
+                    self.assertEqual(transcript, screen)
+                else:
+                    self.assertIn(b"\x1b[A", screen)  # the terminal got the steps up
+                    piped = run("exit_files", [], piped_keys([b"3\r", keys]))
+                    self.assertEqual(transcript, piped.stdout)
+
+
 if __name__ == "__main__":
     unittest.main()
