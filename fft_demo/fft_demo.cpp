@@ -10,6 +10,7 @@
 #include "console_io/cp866.hpp"
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
+#include "plot_run/program_outputs.hpp"
 
 using namespace console_io;
 
@@ -128,7 +129,7 @@ void report() {
     inverse_report();
 }
 
-// What --help tells of the program.
+// What --help tells of the program, and the pictures and data of its runs.
 const program_info about = {
     "fft_demo",
     "Быстрое преобразование Фурье прямоугольного импульса из 8 единичных отсчётов среди 32:\n"
@@ -136,6 +137,7 @@ const program_info about = {
     "Программа ничего не спрашивает. Она выводит первые шесть спектральных линий (K, X, Y,\n"
     "модуль MG и фаза QD в градусах), затем первые десять восстановленных отсчётов, и ждёт\n"
     "нажатия Enter.\n"_cp866,
+    &plot::program_outputs,  // --plot and --csv
 };
 
 int main(int argc, char* argv[]) {

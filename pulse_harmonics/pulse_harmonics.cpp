@@ -10,6 +10,7 @@
 #include "console_io/cp866.hpp"
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
+#include "plot_run/program_outputs.hpp"
 
 using namespace console_io;
 
@@ -51,7 +52,7 @@ void harmonic_line(std::string_view label, real48 value, std::int16_t width,
   io_check();
 }
 
-// What --help tells of the program.
+// What --help tells of the program, and the pictures and data of its runs.
 const program_info about = {
     "pulse_harmonics",
     "Постоянная составляющая и гармоники 1-5 периодической последовательности прямоугольных\n"
@@ -59,6 +60,7 @@ const program_info about = {
     "Программа ничего не спрашивает. Она выводит для каждой гармоники амплитуду, спектральную\n"
     "плотность и фазовый сдвиг, коэффициент гармоник и восстановленное значение сигнала, и ждёт\n"
     "нажатия Enter.\n"_cp866,
+    &plot::program_outputs,  // --plot and --csv
 };
 
 int main(int argc, char* argv[]) {

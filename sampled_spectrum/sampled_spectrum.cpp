@@ -10,6 +10,7 @@
 #include "console_io/cp866.hpp"
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
+#include "plot_run/program_outputs.hpp"
 
 using namespace console_io;
 
@@ -49,13 +50,14 @@ void int_line(std::string_view label, std::int32_t value) {
   io_check();
 }
 
-// What --help tells of the program.
+// What --help tells of the program, and the pictures and data of its runs.
 const program_info about = {
     "sampled_spectrum",
     "Спектр импульса из восьми единичных отсчётов на частоте 250000 Гц при решетчатой,\n"
     "ступенчатой и кусочно-линейной интерпретации отсчётов, и его фазовый угол, в вещественных\n"
     "числах real48.\n"
     "Программа ничего не спрашивает. Она выводит десять строк отчёта и ждёт нажатия Enter.\n"_cp866,
+    &plot::program_outputs,  // --plot and --csv
 };
 
 int main(int argc, char* argv[]) {

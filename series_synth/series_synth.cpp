@@ -11,6 +11,7 @@
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
 #include "dialogue.hpp"
+#include "plot_run/program_outputs.hpp"
 
 using namespace console_io;
 using dialogue::prompt;
@@ -35,7 +36,7 @@ real48 X;                     // phase of harmonic K
 real48 S;                     // running sum of the harmonic terms
 real48 Y;                     // the signal at T
 
-// What --help tells of the program.
+// What --help tells of the program, and the pictures and data of its runs.
 const program_info about = {
     "series_synth",
     "Синтез сигнала по ряду Фурье Y(T) = A0/2 + сумма A(K)*cos(2*pi*K*F*T) + "
@@ -44,6 +45,7 @@ const program_info about = {
     "Программа спрашивает по одному значению в строке: число гармоник N, A0, затем A1, B1, ...\n"
     "AN, BN, частоту F, шаг DT, начальное время T0 и максимальное время TM. Затем она выводит\n"
     "Y(T) для T = T0, T0+DT, ... до первого T не меньше TM и ждёт нажатия Enter.\n"_cp866,
+    &plot::program_outputs,  // --plot and --csv
 };
 
 int main(int argc, char* argv[]) {

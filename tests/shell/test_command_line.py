@@ -10,9 +10,10 @@ from shell_support import ANSWERS, ENV, PROGRAMS, run
 VERSION = os.environ.get("CONSOLE_IO_VERSION", "")
 
 # What --help must tell, for every program.
-HELP_PARTS = ["--help", "--version", "Enter", "Backspace", "Ctrl-S", "Esc", "Ctrl-A", "Ctrl-D",
-              "Ctrl-F", "Ctrl-C", "Коды завершения"]
-STATUSES = [0, 2, 4, 106, 200, 205, 207, 255]
+HELP_PARTS = ["--help", "--version", "--plot=ФАЙЛ", "--csv=ФАЙЛ", ".svg", "gnuplot-nox", "Enter",
+              "Backspace", "Ctrl-S", "Esc", "Ctrl-A", "Ctrl-D", "Ctrl-F", "Ctrl-C",
+              "Коды завершения"]
+STATUSES = [0, 2, 3, 4, 106, 200, 205, 207, 255]
 
 # arguments, and the word the message must quote
 BAD = [

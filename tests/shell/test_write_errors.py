@@ -61,9 +61,13 @@ class WriteErrors(unittest.TestCase):
                     self.assertEqual(f.read(), out[:size], "all that fits is written")
 
     def test_a_closed_pipe_still_ends_as_killed_by_sigpipe(self):
+        # The reading end is closed before the program starts: closed after, it would race
+        # with a program that writes its whole report into the pipe's buffer and ends.
+        read_end, write_end = os.pipe()
+        os.close(read_end)
         p = subprocess.Popen([program("fft_demo")], stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV)
-        p.stdout.close()
+                             stdout=write_end, stderr=subprocess.PIPE, env=ENV)
+        os.close(write_end)
         _, err = p.communicate(timeout=RUN_TIMEOUT)
         self.assertEqual(p.returncode, -signal.SIGPIPE)
         self.assertEqual(err, b"")

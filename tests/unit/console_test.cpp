@@ -340,3 +340,62 @@ TEST_F(ConsoleTest, TheTerminalCollectsALineFromItsFirstReadToItsEnd) {
   // The second line was read with the first: it is taken without a read, so without a change.
   EXPECT_EQ(host().lines_begun, "<><>");
 }
+
+// The transcript kept for the files written at the end is what a pipe receives, whatever the
+// terminal is sent: the same run over a terminal of any width keeps the bytes that the run
+// shows with no terminal (width 0), where nothing but plain text is written.
+TEST_F(ConsoleTest, TheTranscriptKeptIsWhatAPipeReceivesOnEveryTerminal) {
+  const std::string x22(22, 'x');
+  const std::vector<std::vector<std::string>> runs = {
+      {"12\r"},
+      {x22 + "\x7f\x7f\x7f\x7f\x7f\r"},                      // erasing back across the wrap
+      {std::string(18, 'x') + "\x7f\x7f\x7f\r"},             // from a pending wrap
+      {"ab", memory_host::continued_mark, "c\r"},            // the line drawn again
+      {"ab", memory_host::continued_mark, x22 + "\x1b\r"},   // and an Esc erasing it all
+      {x22 + "\x7f", memory_host::continued_mark, "\x7f\r"}  // drawn again on two rows
+  };
+  for (const std::vector<std::string>& keys : runs) {
+    std::string pipe;
+    for (int width : {0, 20, 80}) {
+      type(keys);
+      host().width = width;
+      detail::active_console().keep_transcript();
+      write_str("введите A0"_cp866);
+      write_line();
+      write_str("N=");
+      token(64);
+      reader().read_line_end();
+      write_str("Y="_cp866);
+      write_line();
+      detail::active_console().close();
+      const std::string& kept = detail::active_console().transcript();
+      if (width == 0) {
+        pipe = host().shown;
+        EXPECT_EQ(kept, pipe);
+      } else {
+        EXPECT_EQ(kept, pipe) << keys[0] << " at " << width;
+      }
+    }
+    EXPECT_NE(pipe.find("\r\nY=\r\n"), std::string::npos);
+  }
+  // The wrap and the stop did reach the terminal: else the table would show nothing.
+  type(runs[1]);
+  host().width = 20;
+  write_str("N=");
+  token(64);
+  EXPECT_NE(host().shown.find("\x1b[A"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, NoTranscriptIsKeptUnlessAskedForAndTheExitsMessageJoinsIt) {
+  type({"1\r"});
+  write_str("N=");
+  token();
+  detail::active_console().add_to_transcript("Runtime error 205 at 0000:0001.\r\n");
+  EXPECT_EQ(detail::active_console().transcript(), "");
+  type({"1\r"});
+  detail::active_console().keep_transcript();
+  write_str("N=");
+  token();
+  detail::active_console().add_to_transcript("Runtime error 205 at 0000:0001.\r\n");
+  EXPECT_EQ(detail::active_console().transcript(), "N=1\r\nRuntime error 205 at 0000:0001.\r\n");
+}

@@ -49,11 +49,45 @@ void to_error(std::string_view bytes) {
 void show_help(const program_info& info, const char* argument);
 void show_version(const program_info& info, const char* argument);
 
+// The files of --plot and --csv, taken in order (the last one given counts) and checked once
+// the line asks for nothing else.
+const char* picture_file = nullptr;
+const char* csv_file = nullptr;
+
+void take_picture(const program_info&, const char* file) {
+  picture_file = file;
+}
+
+void take_csv(const program_info&, const char* file) {
+  csv_file = file;
+}
+
 // The options of every program (option_row in console_detail.hpp). A new one is a row here.
 const std::array option_table = {
     option_row{"help", nullptr, "показать эту справку и выйти"_cp866, show_help},
     option_row{"version", nullptr, "показать версию и выйти"_cp866, show_version},
+    // The argument's name is CP866 too, as every text of --help.
+    option_row{"plot", "ФАЙЛ"_cp866.data(),
+               "по окончании рисунок в ФАЙЛ .svg, .png или .pdf;\n"
+               "                             с -: текстом после вывода, по ширине терминала"_cp866,
+               take_picture},
+    option_row{"csv", "ФАЙЛ"_cp866.data(), "по окончании числа в ФАЙЛ CSV (series,x,y)"_cp866,
+               take_csv},
 };
+
+// The rows of the options that write files from the transcript: only for a program that writes
+// them.
+bool writes_files(const option_row& row) {
+  return row.take == take_picture || row.take == take_csv;
+}
+
+std::vector<option_row> options_of(const program_info& info) {
+  std::vector<option_row> rows;
+  for (const option_row& row : option_table) {
+    if (info.outputs != nullptr || !writes_files(row)) rows.push_back(row);
+  }
+  return rows;
+}
 
 // The part of --help that every program shares: its options, the editing keys, the statuses.
 constexpr std::string_view keys_and_statuses =
@@ -70,15 +104,29 @@ constexpr std::string_view keys_and_statuses =
     "\n"
     "Коды завершения:\n"
     "  0    программа дошла до конца\n"
-    "  2    неверная командная строка\n"
-    "  4    ошибка записи стандартного вывода (сообщение в стандартный поток ошибок)\n"
+    "  2    неверная командная строка\n"_cp866;
+
+// The statuses of the files written at the end, for a program that writes them.
+constexpr std::string_view file_statuses =
+    "  3    рисунок не построен: нет gnuplot (пакет gnuplot-nox) или он не справился\n"
+    "  4    ошибка записи стандартного вывода, рисунка или CSV (сообщение в\n"
+    "       стандартный поток ошибок)\n"_cp866;
+constexpr std::string_view output_status =
+    "  4    ошибка записи стандартного вывода (сообщение в стандартный поток ошибок)\n"_cp866;
+
+constexpr std::string_view run_statuses =
     "  106  неверное число при вводе\n"
     "  200  деление на ноль\n"
     "  205  переполнение вещественного числа\n"
     "  207  недопустимая операция над вещественным числом\n"
     "  255  прерывание клавишей Ctrl-C\n"
-    "При ошибках 106-207 последняя строка вывода: Runtime error NNN at SSSS:OOOO.\n"
-    "\n"_cp866;
+    "При ошибках 106-207 последняя строка вывода: Runtime error NNN at SSSS:OOOO.\n"_cp866;
+
+// For a program that writes files at the end.
+constexpr std::string_view about_files =
+    "Рисунок и CSV пишутся по выводу программы, когда она заканчивается, также после\n"
+    "ошибки или Ctrl-C (по тому, что выведено до них); сам вывод от них не меняется.\n"
+    "Коды 3 и 4 за них - только когда программа сама дошла до конца.\n"_cp866;
 
 void show_help(const program_info& info, const char*) {
   std::string text;
@@ -87,7 +135,7 @@ void show_help(const program_info& info, const char*) {
   text += " [ПАРАМЕТР]\n\n"_cp866;
   text += info.description;
   text += "\nПараметры:\n"_cp866;
-  for (const option_row& row : option_table) {
+  for (const option_row& row : options_of(info)) {
     std::string option = std::string("  --") + row.name;
     if (row.argument != nullptr) option = option + "=" + row.argument;
     option.resize(std::max<std::size_t>(option.size() + 2, 29), ' ');
@@ -96,6 +144,10 @@ void show_help(const program_info& info, const char*) {
     text += "\n";
   }
   text += keys_and_statuses;
+  text += info.outputs != nullptr ? file_statuses : output_status;
+  text += run_statuses;
+  if (info.outputs != nullptr) text += about_files;
+  text += "\n";
   text += "Подробное описание: man "_cp866;
   text += info.name;
   text += "\n";
@@ -204,10 +256,24 @@ command_line check_command_line(int argc, char* argv[], std::span<const option_r
 
 void start_up(int argc, char* argv[], const program_info& info) {
   detail::set_program_name(info.name);
-  detail::command_line line = detail::check_command_line(argc, argv, detail::option_table);
+  const std::vector<detail::option_row> options = detail::options_of(info);
+  detail::command_line line = detail::check_command_line(argc, argv, options);
   if (!line.problem.empty()) detail::usage_error(info, line.problem, line.word);
   for (const detail::command_line::taken& t : line.options) t.row->take(info, t.argument);
+  // Nothing runs when a file cannot be asked for so: the run would be in vain.
+  for (const char* file : {detail::picture_file, detail::csv_file}) {
+    if (file != nullptr && *file == '\0') {
+      detail::usage_error(info, "пустое имя файла"_cp866, file);
+    }
+  }
+  if (detail::picture_file != nullptr) {
+    std::string_view problem = info.outputs->check_picture(detail::picture_file);
+    if (!problem.empty()) detail::usage_error(info, problem, detail::picture_file);
+  }
   start_up();
+  if (detail::picture_file != nullptr || detail::csv_file != nullptr) {
+    detail::write_at_end(info, detail::picture_file, detail::csv_file);
+  }
 }
 
 }  // namespace console_io

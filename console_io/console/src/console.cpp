@@ -108,8 +108,29 @@ void console::flush() {
     host_->charset().encode(text.substr(plain), shown_);
     output_size_ = 0;
     host_->write(shown_);
+    // Only once it is written: output that fails ends the run without it.
+    if (keeping_ && !redrawing_) keep(text);
   }
   if (!closing_ && host_->take_break()) act_on_break();
+}
+
+void console::keep(std::string_view text) {
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto ch = static_cast<std::uint8_t>(text[i]);
+    if (ch == '\b') {
+      host_->charset().encode(text.substr(plain, i - plain), transcript_);
+      plain = i + 1;
+      transcript_cursor_.step_back(transcript_);
+    } else {
+      transcript_cursor_.advance(ch);
+    }
+  }
+  host_->charset().encode(text.substr(plain), transcript_);
+}
+
+void console::add_to_transcript(std::string_view bytes) {
+  if (keeping_) transcript_ += bytes;
 }
 
 void console::close() {
@@ -124,6 +145,7 @@ void console::put_echo() {
 
 void console::act_on_break() {
   closing_ = true;
+  redrawing_ = false;  // the "^C" belongs to the transcript, also when it comes during a redraw
   host_->discard_keys();
   input_position_ = input_end_;
   keys_.reset();
@@ -133,6 +155,7 @@ void console::act_on_break() {
 
 void console::redraw() {
   if (host_->columns() == 0) return;  // a file or a pipe keeps the transcript as it was
+  redrawing_ = true;
   line_text_.clear();
   std::string text = "\r";
   // A prompt that ended its line is the line above the typed part.
@@ -141,6 +164,7 @@ void console::redraw() {
   text += editor_.typed();
   for (char c : text) put(c);
   flush();
+  redrawing_ = false;
 }
 
 std::string_view console::next_line() {

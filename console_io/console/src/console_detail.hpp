@@ -33,8 +33,8 @@ void write_standard_output(std::string_view bytes) noexcept;
 terminal_charset locale_charset();
 
 // One option of the command line (command_line.cpp has the programs' table): its long name, the
-// name of its argument in --help (nullptr: it takes none), its help line in CP866, and what
-// taking it does. Options are taken in their order once the whole line has been checked.
+// name of its argument in --help (CP866; nullptr: it takes none), its help line in CP866, and
+// what taking it does. Options are taken in their order once the whole line has been checked.
 struct option_row {
   const char* name;
   const char* argument;
@@ -61,6 +61,16 @@ void set_program_name(const char* name) noexcept;
 
 // The exit sequence shared by halt and the run-time error exit (exit.cpp).
 [[noreturn]] void end_program(int code, bool run_time_error, std::uint32_t place) noexcept;
+// The files the command line asked for (--plot, --csv; nullptr: not asked), written from the
+// console's transcript when the run ends; the console keeps its transcript from now on.
+void write_at_end(const program_info& info, const char* picture, const char* csv);
+// Every way the run ends calls this once, after the terminal is given back and the last output
+// is written: it writes those files, and gives the status to end with (`status`, or theirs
+// when the run itself ended with 0). At most once; later calls give `status` back.
+int end_of_run(int status, bool output_lost) noexcept;
+// The exit is entered from a signal handler that interrupted the program at any instruction
+// (the division fault): the sequence leaves out what is unsafe there, the files above.
+void exit_from_signal_handler() noexcept;
 // The console's run-time error exit: the handler that start_up() installs. Does not return.
 [[noreturn]] void run_error_exit(int code, error_place place);
 // A program that returns from main or calls exit() still shows its output and gives the

@@ -33,7 +33,38 @@ struct message {
   }
 };
 
+struct files_at_end {
+  const program_info* info = nullptr;
+  const char* picture = nullptr;
+  const char* csv = nullptr;
+};
+files_at_end asked;
+volatile std::sig_atomic_t in_signal_handler = 0;
+
 }  // namespace
+
+void write_at_end(const program_info& info, const char* picture, const char* csv) {
+  asked = {&info, picture, csv};
+  active_console().keep_transcript();
+}
+
+void exit_from_signal_handler() noexcept {
+  in_signal_handler = 1;
+}
+
+int end_of_run(int status, bool output_lost) noexcept {
+  static bool done = false;
+  if (done || in_signal_handler != 0 || asked.info == nullptr) return status;
+  done = true;
+  // A failing operation in there must not enter this exit again: without a handler it throws,
+  // and the writer catches what it throws.
+  set_run_error_handler(nullptr);
+  console* c = open_console();
+  if (c == nullptr) return status;
+  finished_run run{status, c->transcript(), c->charset().name(), output_lost};
+  int written = asked.info->outputs->write(*asked.info, run, asked.picture, asked.csv);
+  return status == 0 ? written : status;
+}
 
 void end_program(int code, bool run_time_error, std::uint32_t place) noexcept {
   static volatile std::sig_atomic_t ending = 0;
@@ -53,15 +84,19 @@ void end_program(int code, bool run_time_error, std::uint32_t place) noexcept {
     m.digits(place & 0xFFFFu, 4, 16);
     m.text(".\r\n");
     write_standard_output({m.chars.data(), m.size});
+    if (in_signal_handler == 0) {
+      if (console* c = open_console()) c->add_to_transcript({m.chars.data(), m.size});
+    }
   }
-  _exit(code & 0xFF);
+  _exit(end_of_run(code & 0xFF, false));
 }
 
-// A program that returns from main or calls exit() still shows its output and gives the
-// terminal back.
+// A program that returns from main or calls exit() still shows its output, gives the terminal
+// back and writes the files asked for; the status is the one it chose.
 void at_exit_backstop() {
   if (console* c = open_console()) c->close();
   close_terminal();
+  end_of_run(0, false);
 }
 
 void run_error_exit(int code, error_place place) {

@@ -189,6 +189,7 @@ void on_window_change(int) {
 // A division fault of the processor is run-time error 200 at the faulting instruction, through
 // the installed handler like every other failure.
 void on_division_fault(int, siginfo_t* info, void*) {
+  exit_from_signal_handler();
   raise_run_error_at(error_division_by_zero, place_of(info->si_addr));
 }
 
@@ -360,6 +361,7 @@ void terminal::discard_keys() noexcept {
 [[noreturn]] void end_without_output() noexcept {
   bool ignored = the_terminal().pipe_was_ignored();
   close_terminal();
+  end_of_run(128 + SIGPIPE, true);
   if (!ignored) {
     ::signal(SIGPIPE, SIG_DFL);
     sigset_t pipe;
@@ -387,7 +389,7 @@ void terminal::discard_keys() noexcept {
       size -= static_cast<std::size_t>(n);
     }
   }
-  _exit(exit_write_error);
+  _exit(end_of_run(exit_write_error, true));
 }
 
 }  // namespace

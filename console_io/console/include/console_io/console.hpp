@@ -11,7 +11,8 @@
 namespace console_io {
 
 // The exit statuses of the program's own besides 0, the run-time errors (106 to 207) and 255
-// (the interrupt key): a command line it does not take, and output it could not write.
+// (the interrupt key): a command line it does not take, and output it could not write. A
+// program with run_outputs adds theirs (3 and 4) for a run that itself ended with 0.
 inline constexpr int exit_usage = 2;
 inline constexpr int exit_write_error = 4;
 
@@ -19,11 +20,45 @@ inline constexpr int exit_write_error = 4;
 // cursor) and watches the interrupt key. A program calls it before its first statement.
 void start_up();
 
+// The end of a run, as the files written from its transcript see it (run_outputs).
+struct finished_run {
+  int status;  // the status the run ends with: 0, a run-time error, 255, exit_write_error
+  // Everything the run wrote to its standard output, the message of a run-time error included,
+  // as a pipe receives it: in the terminal's character set (`charset`, as iconv names it) and
+  // without what only a terminal is sent (the steps back across a wrapped row, a line drawn
+  // again after a stop). On a terminal the screen shows the same text.
+  std::string_view transcript;
+  std::string_view charset;
+  bool output_lost;  // the standard output failed, and its failure ended the run
+};
+
+struct program_info;
+
+// The files a run leaves besides its output, asked for by --plot FILE and --csv FILE. The console
+// takes these two options only from a program that gives it these functions, and knows nothing
+// of pictures itself: it keeps the transcript while the program runs and hands it over once, at
+// the end.
+struct run_outputs {
+  // Before the run: empty when a picture can be written to `file`, else the problem (CP866) that
+  // makes the command line a usage error.
+  std::string_view (*check_picture)(const char* file) noexcept;
+  // When the run has ended (normally, by a run-time error, by the interrupt key, or by output it
+  // could not write; the terminal is given back by then): writes the picture (`picture`) and the
+  // CSV (`csv`) asked for, each nullptr when not asked, telling every failure on the standard
+  // error. Gives 0 when all was written, else the status for a run that ended with 0.
+  // It does not run after a division fault of the processor, whose exit happens inside the
+  // signal handler, where starting a process or using the heap is not safe.
+  int (*write)(const program_info& program, const finished_run& run, const char* picture,
+               const char* csv) noexcept;
+};
+
 // What a program tells about itself on its command line.
 struct program_info {
   const char* name;  // as installed: in messages, in --version and as the manual page's name
   // CP866: what the program computes, and its dialogue or report in short, for --help.
   std::string_view description;
+  // The pictures and data of its runs, when it offers them (--plot, --csv); nullptr: none.
+  const run_outputs* outputs = nullptr;
 };
 
 // Start-up with the command line, after the conventions of GNU programs: --help and --version

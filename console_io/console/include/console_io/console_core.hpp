@@ -107,10 +107,20 @@ class console final : private line_source {
   line_reader& reader() noexcept { return reader_; }
   const line_editor& editor() const noexcept { return editor_; }
 
+  // The transcript of the run from now on: what is shown, in the terminal's character set, as a
+  // pipe receives it (a step back is a backspace, and a line drawn again is left out).
+  void keep_transcript() noexcept { keeping_ = true; }
+  // Bytes written past the console (the exit's message) that belong to the transcript too.
+  void add_to_transcript(std::string_view bytes);
+  const std::string& transcript() const noexcept { return transcript_; }
+  const terminal_charset& charset() const noexcept { return host_->charset(); }
+
  private:
   std::string_view next_line() override;
   void put(char ch);
   void put_echo();
+  // Adds the CP866 text just shown to the transcript.
+  void keep(std::string_view text);
   // Shows the output line of the prompt and what is typed so far again.
   void redraw();
   [[noreturn]] void act_on_break();
@@ -134,6 +144,11 @@ class console final : private line_source {
   std::string line_text_;
   std::string previous_line_;
   std::string prompt_;
+  // The transcript, and where its cursor stands: that of a pipe, which has no width.
+  bool keeping_ = false;
+  bool redrawing_ = false;
+  std::string transcript_;
+  screen_cursor transcript_cursor_;
 };
 
 }  // namespace console_io

@@ -1,0 +1,420 @@
+"""--plot FILE and --csv FILE on the five programs: the run and its output stay byte for byte as
+without them, on a pipe and at a terminal, and when the run ends (normally, by a run-time error,
+by the interrupt key, or by output it cannot write) the picture and the CSV are those plot_run
+makes of the saved transcript. plot_run (PLOT_RUN) is the reference: its reader, CSV and script
+are tested on the golden transcripts of their own."""
+
+import os
+import pathlib
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ET
+
+import pyte
+
+import process_state
+from shell_support import ANSWERS, ENV, PROGRAMS, RUN_TIMEOUT, pty, run
+
+HAVE_GNUPLOT = shutil.which("gnuplot", path=ENV["PATH"]) is not None
+
+# A square wave's first harmonics over 101 instants (N = 3, B1 = 1, B3 = 0.333, F = 1,
+# DT = 0.01, T0 = 0.03, TM = 1.03), then Enter at the final wait.
+HARMONICS_101 = b"3\n0\n0\n1\n0\n0\n0\n0.333\n1\n0.01\n0.03\n1.03\n\n"
+# Overflows: at the first instant (2*pi*F beyond the range of real48), and at the fourth.
+OVERFLOW_AT_ONCE = b"0\n1\n1E38\n1\n0\n1\n"
+OVERFLOW_AT_3 = b"0\n2\n1E37\n1\n0\n10\n"
+SIGNAL_LINE = re.compile(r"Y\((\S+)\)=\s*(\S+)")
+
+
+def plot_run(*args, stdin=b""):
+    path = os.environ.get("PLOT_RUN")
+    if not path:
+        raise RuntimeError("PLOT_RUN names no program; run the tests through ctest")
+    p = subprocess.run([path, *args], input=stdin, capture_output=True, env=ENV,
+                       timeout=RUN_TIMEOUT)
+    return p.returncode, p.stdout
+
+
+def signal_of(output):
+    """The (T, Y) pairs of a series_synth output, read from its lines here."""
+    lines = output.decode("utf-8").split("\r\n")
+    return [m.groups() for m in map(SIGNAL_LINE.fullmatch, lines) if m]
+
+
+def csv_signal(csv):
+    return [tuple(row.split(",")[1:]) for row in csv.decode("ascii").split("\n")
+            if row.startswith("Y,")]
+
+
+class Files(unittest.TestCase):
+    """A temporary directory, and the files plot_run makes of a saved transcript."""
+
+    def setUp(self):
+        d = tempfile.TemporaryDirectory()
+        self.addCleanup(d.cleanup)
+        self.dir = pathlib.Path(d.name)
+
+    def path(self, name):
+        return str(self.dir / name)
+
+    def reference(self, transcript, picture=True):
+        """plot_run's CSV (and SVG) of the transcript."""
+        saved = self.dir / "saved-transcript.txt"
+        saved.write_bytes(transcript)
+        status, csv = plot_run(str(saved), "--csv", "-")
+        self.assertEqual(status, 0)
+        svg = None
+        if picture:
+            status, _ = plot_run(str(saved), "-o", self.path("reference.svg"))
+            self.assertEqual(status, 0)
+            svg = (self.dir / "reference.svg").read_bytes()
+        return csv, svg
+
+    def assert_files_of(self, transcript, csv_name="run.csv", svg_name="run.svg"):
+        """The files written are plot_run's of the transcript; the SVG is well-formed XML."""
+        csv, svg = self.reference(transcript, picture=svg_name is not None)
+        self.assertEqual((self.dir / csv_name).read_bytes(), csv)
+        if svg_name is not None:
+            written = (self.dir / svg_name).read_bytes()
+            self.assertEqual(ET.fromstring(written).tag, "{http://www.w3.org/2000/svg}svg")
+            self.assertEqual(written, svg)
+
+
+@unittest.skipUnless(HAVE_GNUPLOT, "gnuplot is not installed")
+class Piped(Files):
+    def test_the_output_is_the_same_and_the_files_are_those_of_its_transcript(self):
+        runs = [(name, ANSWERS[name]) for name in PROGRAMS] + [("series_synth", HARMONICS_101)]
+        forms = [lambda svg, csv: ["--plot", svg, "--csv", csv],
+                 lambda svg, csv: [f"--csv={csv}", f"--plot={svg}"],
+                 lambda svg, csv: ["--pl", svg, "--cs", csv]]  # unique prefixes
+        for name, answers in runs:
+            plain = run(name, [], answers)
+            self.assertEqual(plain.returncode, 0)
+            for i, form in enumerate(forms):
+                with self.subTest(program=name, lines=answers.count(b"\n"), form=i):
+                    svg, csv = f"run{i}.SVG", f"run{i}.csv"  # the extension in any case
+                    p = run(name, form(self.path(svg), self.path(csv)), answers)
+                    self.assertEqual((p.returncode, p.stderr), (0, b""))
+                    self.assertEqual(p.stdout, plain.stdout)
+                    self.assert_files_of(plain.stdout, csv, svg)
+        # The run of 101 instants: every printed value is in the CSV, as printed.
+        signal_101 = signal_of(run("series_synth", [], HARMONICS_101).stdout)
+        self.assertEqual(len(signal_101), 101)
+        self.assertEqual(csv_signal((self.dir / "run0.csv").read_bytes()), signal_101)
+
+    def test_a_run_time_error_in_the_middle_leaves_the_files_of_what_was_printed(self):
+        for answers, instants in [(OVERFLOW_AT_ONCE, 0), (OVERFLOW_AT_3, 3)]:
+            with self.subTest(answers=answers):
+                plain = run("series_synth", [], answers)
+                self.assertEqual(plain.returncode, 205)
+                args = ["--plot", self.path("run.svg"), "--csv", self.path("run.csv")]
+                p = run("series_synth", args, answers)
+                self.assertEqual((p.returncode, p.stderr), (205, b""))
+                self.assertEqual(p.stdout, plain.stdout)
+                self.assert_files_of(plain.stdout)
+                csv = (self.dir / "run.csv").read_bytes()
+                self.assertEqual(csv_signal(csv), signal_of(plain.stdout))
+                self.assertEqual(len(csv_signal(csv)), instants)
+                self.assertIn(b"1E3", csv)  # the frequency typed before the error
+                svg = (self.dir / "run.svg").read_text(encoding="utf-8")
+                self.assertIn("выполнение прервано ошибкой 205", svg)
+
+    def test_a_text_picture_follows_the_output_at_its_width(self):
+        plain = run("pulse_harmonics", [], b"\n")
+        status, reference = plot_run("-o", "-", "--width", "70", stdin=plain.stdout)
+        self.assertEqual(status, 0)
+        p = run("pulse_harmonics", ["--plot", "-"], b"\n", env={**ENV, "COLUMNS": "70"})
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        self.assertEqual(p.stdout, plain.stdout + reference)
+        self.assertIn("Амплитуды M0..M5", reference.decode("utf-8"))
+        self.assertEqual(max(len(line) for line in reference.decode("utf-8").split("\n")), 70)
+
+    def test_the_output_closed_at_the_final_wait(self):
+        # The echo of the final Enter finds the output gone: the program ends as one killed by
+        # SIGPIPE, and the files hold everything printed before.
+        plain = run("fft_demo", [], b"\n")
+        args = ["--plot", self.path("run.svg"), "--csv", self.path("run.csv")]
+        program = subprocess.Popen([os.environ["FFT_DEMO"], *args], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV)
+        shown = b""
+        body = plain.stdout[:-2]  # all but the echo of the Enter
+        while len(shown) < len(body):
+            chunk = program.stdout.read1(65536)
+            self.assertTrue(chunk, shown)
+            shown += chunk
+        self.assertEqual(shown, body)
+        program.stdout.close()
+        program.stdin.write(b"\n")
+        program.stdin.close()
+        self.assertEqual(program.wait(timeout=RUN_TIMEOUT), -signal.SIGPIPE)
+        self.assertEqual(program.stderr.read(), b"")
+        program.stderr.close()
+        self.assert_files_of(body)
+
+
+class Failures(Files):
+    def test_a_picture_name_without_its_format_is_a_usage_error_and_nothing_runs(self):
+        cases = [["--plot", "signal.txt"], ["--plot", "signal"], ["--plot=run.svg.bak"],
+                 ["--plot", ""], ["--csv", ""], ["--plot"], ["--csv"],
+                 ["--plot", "a.svg", "--plot", "b.jpg"],  # the last one counts
+                 ["--csv", "run.csv", "--plot", "run.gif"]]
+        for name in PROGRAMS:
+            for args in cases:
+                with self.subTest(program=name, args=args):
+                    p = run(name, args, ANSWERS[name], cwd=self.dir)
+                    self.assertEqual((p.returncode, p.stdout), (2, b""))
+                    message = p.stderr.decode("utf-8")
+                    self.assertTrue(message.startswith(name + ": "), message)
+                    self.assertIn(f"{name} --help", message)
+                    self.assertEqual(list(self.dir.iterdir()), [])
+        p = run("series_synth", ["--plot", "signal.txt"], b"")
+        self.assertIn(".svg, .png или .pdf", p.stderr.decode("utf-8"))
+        # --help is taken whatever else the line holds.
+        p = run("fft_demo", ["--plot", "signal.txt", "--help"], b"")
+        self.assertEqual((p.returncode, p.stderr), (0, b""))
+        self.assertIn("--plot=ФАЙЛ", p.stdout.decode("utf-8"))
+
+    def test_without_gnuplot_or_with_a_failing_one_the_status_is_3_and_the_run_unchanged(self):
+        fake = self.dir / "failing" / "gnuplot"
+        fake.parent.mkdir()
+        fake.write_text("#!/bin/sh\necho 'line 0: unknown terminal type' >&2\nexit 1\n")
+        fake.chmod(0o755)
+        empty = self.dir / "empty"
+        empty.mkdir()
+        cases = [(str(empty), "gnuplot is not installed", "gnuplot-nox"),
+                 (f"{fake.parent}:/usr/bin:/bin", "gnuplot failed with exit status 1",
+                  "unknown terminal type")]
+        for path, reason, detail in cases:
+            for answers, run_status in [(ANSWERS["series_synth"], 0), (OVERFLOW_AT_3, 205)]:
+                with self.subTest(path=path, run_status=run_status):
+                    plain = run("series_synth", [], answers)
+                    args = ["--plot", self.path("run.svg"), "--csv", self.path("run.csv")]
+                    p = run("series_synth", args, answers, env={**ENV, "PATH": path})
+                    # A run that failed keeps its own status; one that ended well tells 3.
+                    self.assertEqual(p.returncode, 3 if run_status == 0 else run_status)
+                    self.assertEqual(p.stdout, plain.stdout)
+                    message = p.stderr.decode("utf-8")
+                    self.assertTrue(message.startswith("series_synth: "), message)
+                    self.assertIn(reason, message)
+                    self.assertIn(detail, message)
+                    self.assertFalse((self.dir / "run.svg").exists())
+                    # The CSV needs no gnuplot.
+                    self.assert_files_of(plain.stdout, svg_name=None)
+                    os.remove(self.dir / "run.csv")
+
+    def test_a_file_that_cannot_be_written_gives_status_4_and_the_run_unchanged(self):
+        (self.dir / "plain").write_text("a file, not a directory")
+        cases = [("--csv", self.path("no/such/run.csv"), "No such file or directory"),
+                 ("--csv", "/dev/full", "No space left on device"),
+                 ("--plot", self.path("plain/run.svg"), "Not a directory")]
+        for option, target, reason in cases:
+            if option == "--plot" and not HAVE_GNUPLOT:
+                continue
+            for answers, run_status in [(ANSWERS["series_synth"], 0), (OVERFLOW_AT_3, 205)]:
+                with self.subTest(option=option, target=target, run_status=run_status):
+                    plain = run("series_synth", [], answers)
+                    p = run("series_synth", [option, target], answers)
+                    self.assertEqual(p.returncode, 4 if run_status == 0 else run_status)
+                    self.assertEqual(p.stdout, plain.stdout)
+                    message = p.stderr.decode("utf-8")
+                    self.assertIn(f"series_synth: the {'CSV' if option == '--csv' else 'picture'}"
+                                  f": cannot write {target}", message)
+                    self.assertIn(reason, message)
+
+    def test_an_output_that_fails_at_once_leaves_no_files(self):
+        args = ["--plot", self.path("run.svg"), "--csv", self.path("run.csv")]
+        with open("/dev/full", "wb") as full:
+            p = run("series_synth", args, ANSWERS["series_synth"], stdout=full)
+        self.assertEqual(p.returncode, 4)
+        message = p.stderr.decode("utf-8")
+        self.assertIn("series_synth: write error: No space left on device", message)
+        self.assertIn("nothing was printed", message)
+        self.assertEqual(list(self.dir.iterdir()), [])
+
+
+def lines_of(answers):
+    return [line + b"\r" for line in answers.split(b"\n")[:-1]]
+
+
+# A series_synth dialogue whose first answer is typed past the end of the row and erased back
+# across the wrap, so that the terminal is sent steps up that a pipe never sees.
+WRAPPED = [b"1" + b" " * 80 + b"\x7f" * 75 + b"\r"] + lines_of(ANSWERS["series_synth"])[1:]
+
+
+class Session:
+    """A program under a pseudo-terminal, its answers typed one line at a time, each once the
+    program waits for it, so that no key is echoed by the terminal instead."""
+
+    def __init__(self, name, args=(), size=(25, 80), **options):
+        self.s = pty(name, args=list(args), size=size, **options)
+        self.size = size
+
+    def type_lines(self, lines):
+        for line in lines:
+            self.s.wait_for_raw()
+            self.s.send_and_wait(line)
+
+    def end(self, last_keys):
+        self.s.wait_for_raw()
+        self.s.send(last_keys)
+        return self.s.finish()
+
+    def display(self):
+        screen = pyte.Screen(self.size[1], self.size[0])
+        pyte.ByteStream(screen).feed(self.s.output)
+        return [line.rstrip() for line in screen.display]
+
+    def __enter__(self):
+        self.s.__enter__()
+        return self
+
+    def __exit__(self, *exc):
+        self.s.__exit__(*exc)
+
+
+def dialogue(name, lines, args=(), size=(25, 80)):
+    """(status, bytes the terminal was sent, the screen) of a dialogue typed in full."""
+    with Session(name, args, size) as s:
+        s.type_lines(lines[:-1])
+        status = s.end(lines[-1])
+        return status, s.s.output, s.display()
+
+
+def piped_keys(lines):
+    """The same keys on a pipe: each line ends with a line feed instead of the Enter key."""
+    return b"".join(line[:-1] + b"\n" for line in lines)
+
+
+@unittest.skipUnless(HAVE_GNUPLOT, "gnuplot is not installed")
+class AtATerminal(Files):
+    def test_the_screen_is_the_same_with_the_options(self):
+        cases = [("series_synth", WRAPPED),
+                 ("series_synth_phase", lines_of(ANSWERS["series_synth_phase"])),
+                 ("fft_demo", [b"\r"])]
+        for name, lines in cases:
+            with self.subTest(program=name):
+                plain = dialogue(name, lines)
+                self.assertEqual(plain[0], 0)
+                args = ["--plot", self.path("run.svg"), "--csv", self.path("run.csv")]
+                self.assertEqual(dialogue(name, lines, args), plain)
+                # The transcript the files are made of is the one a pipe receives.
+                piped = run(name, [], piped_keys(lines))
+                self.assertEqual(piped.returncode, 0)
+                self.assert_files_of(piped.stdout)
+        # The terminal was sent the steps up across the wrap, which a pipe never receives.
+        self.assertIn(b"\x1b[A", dialogue("series_synth", WRAPPED)[1])
+        self.assertNotIn(b"\x1b", run("series_synth", [], piped_keys(WRAPPED)).stdout)
+
+    def test_the_interrupt_key_ends_with_255_and_the_files_of_what_was_printed(self):
+        answers = lines_of(ANSWERS["series_synth"])
+        # At the final wait, with the whole signal printed; and at the prompt of A1.
+        for typed in [answers[:-1], answers[:2]]:
+            with self.subTest(lines=len(typed)):
+                args = ["--plot", self.path("run.svg"), "--csv", self.path("run.csv")]
+                with Session("series_synth", args) as s:
+                    s.type_lines(typed)
+                    self.assertEqual(s.end(b"\x03"), 255)
+                    screen = s.s.screen()
+                self.assertTrue(screen.endswith(b"^C\r\n"), screen[-80:])
+                self.assert_files_of(screen)
+                svg = (self.dir / "run.svg").read_text(encoding="utf-8")
+                self.assertIn("выполнение прервано клавишей Ctrl-C", svg)
+                csv = (self.dir / "run.csv").read_bytes()
+                self.assertEqual(len(csv_signal(csv)), 3 if len(typed) > 2 else 0)
+
+    def test_a_line_drawn_again_after_a_stop_is_not_in_the_files(self):
+        lines = lines_of(ANSWERS["series_synth"])
+        args = ["--plot", self.path("run.svg"), "--csv", self.path("run.csv")]
+        with Session("series_synth", args, job_control=True) as s:
+            s.type_lines(lines[:5])
+            s.s.wait_for_raw()
+            s.s.send_and_wait(b"0.")  # the step DT, half typed
+            pid = s.s.program_pid()
+            os.kill(pid, signal.SIGTSTP)
+            process_state.wait_until(lambda: process_state.state(pid) == "T",
+                                     "the program has stopped", RUN_TIMEOUT)
+            os.kill(pid, signal.SIGCONT)
+            # The prompt and the typed part are drawn again on the screen.
+            s.s.expect_count("шаг выдачи сигнала по времени DT\r\n0.".encode(), 2)
+            s.s.send_and_wait(lines[5][2:])
+            s.type_lines(lines[6:-1])
+            self.assertEqual(s.end(lines[-1]), 0)
+        self.assert_files_of(run("series_synth", [], piped_keys(lines)).stdout)
+
+    def test_a_text_picture_after_the_run_at_the_terminals_width(self):
+        for columns in [60, 100]:
+            with self.subTest(columns=columns):
+                size = (25, columns)
+                plain = dialogue("pulse_harmonics", [b"\r"], size=size)
+                status, output, _ = dialogue("pulse_harmonics", [b"\r"], ["--plot", "-"], size)
+                self.assertEqual(status, 0)
+                self.assertTrue(output.startswith(plain[1]))
+                picture = output[len(plain[1]):].decode("utf-8").split("\r\n")
+                self.assertIn("Амплитуды M0..M5", "\n".join(picture))
+                widest = max(len(line) for line in picture)
+                self.assertLessEqual(widest, columns)
+                self.assertGreaterEqual(widest, columns - 2)
+
+
+class TheConsolesHandOver(Files):
+    """exit_files, a test program whose writer puts what the console gave it into the file of
+    --csv and answers 3: what the console hands over, on which ways out, and the status."""
+
+    def handed_over(self):
+        path = self.dir / "run.csv"
+        if not path.exists():
+            return None
+        head, transcript = path.read_bytes().split(b"\n", 1)
+        os.remove(path)
+        return head.decode(), transcript
+
+    def test_each_way_out_piped(self):
+        csv = self.path("run.csv")
+        # input, arguments, status, what the writer was told (None: it was not called)
+        cases = [(b"0\n", ["--csv", csv], 3, "status=0 lost=0 charset=UTF-8"),
+                 (b"2\n", ["--csv", csv], 205, "status=205 lost=0 charset=UTF-8"),
+                 (b"1\n", ["--csv", csv], 200, None),  # the division fault
+                 (b"0\n", ["--plot", self.path("run.pic")], 3, None),
+                 (b"0\n", [], 0, None)]
+        for data, args, status, told in cases:
+            with self.subTest(data=data, args=args):
+                p = run("exit_files", args, data)
+                self.assertEqual((p.returncode, p.stderr), (status, b""))
+                got = self.handed_over()
+                if told is None:
+                    self.assertIsNone(got)
+                    continue
+                self.assertEqual(got, (told, p.stdout))
+        self.assertIn(b"Runtime error 205 at ", run("exit_files", [], b"2\n").stdout)
+        with open("/dev/full", "wb") as full:
+            p = run("exit_files", ["--csv", csv], b"0\n", stdout=full)
+        self.assertEqual(p.returncode, 4)
+        self.assertEqual(self.handed_over(), ("status=4 lost=1 charset=UTF-8", b""))
+
+    def test_at_a_terminal_the_transcript_is_what_a_pipe_receives(self):
+        wrapped = "конец".encode() + b"x" * 90 + b"\x7f" * 20 + b"\r"  # back across the wrap
+        # keys at the wait, the run's status, the program's
+        for keys, ran, status in [(b"\x03", 255, 255), (wrapped, 0, 3)]:
+            with self.subTest(keys=keys[:8]), \
+                    Session("exit_files", ["--csv", self.path("run.csv")]) as s:
+                s.type_lines([b"3\r"])
+                self.assertEqual(s.end(keys), status)
+                screen = s.s.screen()
+                told, transcript = self.handed_over()
+                self.assertEqual(told, f"status={ran} lost=0 charset=UTF-8")
+                if ran == 255:
+                    self.assertTrue(transcript.endswith(b"^C\r\n"), transcript)
+                    self.assertEqual(transcript, screen)
+                else:
+                    self.assertIn(b"\x1b[A", screen)  # the terminal got the steps up
+                    piped = run("exit_files", [], piped_keys([b"3\r", keys]))
+                    self.assertEqual(transcript, piped.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
