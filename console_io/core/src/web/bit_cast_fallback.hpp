@@ -6,12 +6,9 @@
 #include <version>
 
 #if !defined(__cpp_lib_bit_cast)
-#include <type_traits>
-
 namespace std {
+// The builtin itself rejects types of different sizes or that are not trivially copyable.
 template <class To, class From>
-  requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
-           is_trivially_copyable_v<From>)
 constexpr To bit_cast(const From& from) noexcept {
   return __builtin_bit_cast(To, from);
 }

@@ -5,6 +5,8 @@
 // address itself as the offset.
 #include <link.h>
 
+#include <cstddef>
+
 extern "C" int dl_iterate_phdr(int (*)(dl_phdr_info*, std::size_t, void*), void*) {
   return 0;
 }
