@@ -84,28 +84,21 @@ export async function launch() {
   };
 }
 
-// A page opened on `query` (as "?program=fft_demo"), with every request checked to stay on the
-// server: anything else fails the test.
+// A page opened on `query` (as "?program=fft_demo"). Every request of the page and of its
+// workers is recorded in `requests`: the tests check that none leaves the server. (Request
+// interception is not used: it holds up the requests of module workers.)
 export async function open(browser, base, query = "", viewport = { width: 1280, height: 800 }) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   page.setDefaultTimeout(TIMEOUT);
-  const outside = [];
-  await page.setRequestInterception(true);
-  page.on("request", (request) => {
-    const url = request.url();
-    if (url.startsWith(base) || url.startsWith("blob:") || url.startsWith("data:")) {
-      request.continue();
-    } else {
-      outside.push(url);
-      request.abort();
-    }
-  });
+  const requests = [];
+  page.on("request", (request) => requests.push(request.url()));
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   await page.goto(base + query, { waitUntil: "load" });
   await page.waitForFunction(() => window.consoleIoPage !== undefined);
-  return { page, outside, problems };
+  const outside = () => requests.filter((url) => !url.startsWith(base) && !url.startsWith("blob:"));
+  return { page, requests, outside, problems };
 }
 
 export function state(page) {
