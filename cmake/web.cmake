@@ -22,7 +22,11 @@ add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/console_io/core/src/we
 add_link_options(
   -sEXIT_RUNTIME=1 -sUSE_OFFSET_CONVERTER=1 -sMODULARIZE=1 -sEXPORT_ES6=1
   -sEXPORT_NAME=console_program -sENVIRONMENT=worker -sINCOMING_MODULE_JS_API=[consoleIoChannel,onExit,quit,print,printErr,locateFile]
-  -sEXPORTED_FUNCTIONS=[_main,_console_io_web_division_fault])
+  -sEXPORTED_FUNCTIONS=[_main,_console_io_web_division_fault]
+  # A run-time error's place is the return address in raise_run_error(), which the optimizer of
+  # the module (binaryen) would inline into a function that is its only caller, ignoring
+  # noinline: the return address would then be that of main's caller, outside the module.
+  -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=0)
 
 # The page's own files, and what it takes from the npm packages (with their licences).
 set(CONSOLE_IO_WEB_PAGE_FILES index.html style.css page.js channel.js series.js program_worker.js)

@@ -24,7 +24,7 @@ const plot = document.getElementById("plot");
 
 const terminal = new Terminal({
   fontFamily: '"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", Menlo, Consolas, monospace',
-  fontSize: 15,
+  fontSize: window.innerWidth < 500 ? 12 : 15, // a phone keeps most lines whole
   scrollback: 10000,
   cursorBlink: true,
 });
@@ -46,31 +46,36 @@ class Run {
     this.text = "";
     this.keys = new Uint8Array(0); // keys that did not fit into the channel yet
     this.pendingWrites = 0;
-    this.waits = 0;
     this.exitStatus = null;
     this.failure = null;
     this.ended = false;
     this.plotShown = false;
     this.firstPromptMs = null;
     this.worker = new Worker(new URL("program_worker.js", import.meta.url), { type: "module" });
-    this.worker.onmessage = (event) => this.receive(event.data);
+    this.worker.onmessage = (event) => this.end(event.data);
     this.worker.onerror = (event) => this.end({ type: "failed", message: event.message });
     this.worker.postMessage({ program, buffer: this.buffer });
-    this.retry = setInterval(() => this.sendKeys(new Uint8Array(0)), 20);
+    this.retry = setInterval(() => {
+      this.sendKeys(new Uint8Array(0));
+      this.settle();
+    }, 20);
+    this.pump();
   }
 
-  receive(message) {
-    if (this.ended) return;
-    if (message.type === "output") {
-      this.chunks.push(message.bytes);
-      this.text += this.decoder.decode(message.bytes, { stream: true });
-      this.show(message.bytes);
-    } else if (message.type === "waiting") {
-      this.waits = message.waits;
-      this.settle();
-    } else {
-      this.end(message);
+  // The program's output to the screen as it comes, in pieces as large as have come meanwhile.
+  async pump() {
+    while (!this.ended) {
+      await this.channel.outputComing(250);
+      if (!this.ended) this.takeOutput();
     }
+  }
+
+  takeOutput() {
+    const taken = this.channel.takeOutput();
+    if (!taken) return;
+    this.chunks.push(taken.bytes);
+    this.text += this.decoder.decode(taken.bytes, { stream: true });
+    this.show(taken.bytes, () => this.channel.shown(taken.upTo));
   }
 
   show(data, then) {
@@ -83,13 +88,7 @@ class Run {
   }
 
   get waitingForKey() {
-    return (
-      !this.ended &&
-      this.pendingWrites === 0 &&
-      this.keys.length === 0 &&
-      this.waits === this.channel.waits() &&
-      this.channel.waitingForKey()
-    );
+    return !this.ended && this.pendingWrites === 0 && this.keys.length === 0 && this.channel.waitingForKey();
   }
 
   settle() {
@@ -128,6 +127,7 @@ class Run {
 
   end(message) {
     if (this.ended) return;
+    this.takeOutput(); // the worker has put all of it into the channel before it reports
     this.ended = true;
     clearInterval(this.retry);
     this.text += this.decoder.decode();
@@ -212,7 +212,8 @@ function chartOptions(c, width) {
       },
     },
     axes: [
-      { label: c.x, stroke: "#111" },
+      // Bars stand at whole numbers (K, harmonic numbers): no ticks between them.
+      { label: c.x, stroke: "#111", incrs: bars ? [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000] : undefined },
       { label: c.y, stroke: "#111", size: 70 },
     ],
     series: [

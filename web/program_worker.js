@@ -1,7 +1,6 @@
 // The worker that runs one program: it loads the program's module, gives it the channel to the
-// page, and reports how the run ended. Messages to the page:
-//   {type: "output", bytes}      what the program shows (UTF-8), in order
-//   {type: "waiting", waits}     the program waits for a key (channel.js)
+// page (channel.js: keys, output, the interrupt notice), and reports how the run ended, once all
+// its output is in the channel:
 //   {type: "exit", status}       the program has ended with this status
 //   {type: "failed", message}    the program could not be loaded or stopped without a status
 import { ProgramSide } from "./channel.js";
@@ -29,7 +28,7 @@ async function run(program, buffer) {
     post(message);
   };
   const module = {
-    consoleIoChannel: new ProgramSide(buffer, post),
+    consoleIoChannel: new ProgramSide(buffer),
     locateFile: (path) => new URL(`programs/${path}`, import.meta.url).href,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
