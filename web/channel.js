@@ -90,8 +90,15 @@ export class PageSide {
     return { bytes, upTo: head };
   }
 
-  // Waits until output comes (or `ms` pass).
+  // Waits until output comes (or `ms` pass). A browser without Atomics.waitAsync looks again
+  // after a moment.
   async outputComing(ms) {
+    if (typeof Atomics.waitAsync !== "function") {
+      if (Atomics.load(this.words, OUT_HEAD) === this.taken) {
+        await new Promise((resolve) => setTimeout(resolve, Math.min(ms, 10)));
+      }
+      return;
+    }
     const wait = Atomics.waitAsync(this.words, OUT_HEAD, this.taken, ms);
     if (wait.async) await wait.value;
   }

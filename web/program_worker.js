@@ -62,6 +62,11 @@ async function run(program, buffer) {
 
 self.onmessage = (event) => {
   const { program, buffer } = event.data;
+  // A name of the page's list: it names a file beside the others, nothing else.
+  if (!/^[a-z0-9_]+$/.test(program)) {
+    self.postMessage({ type: "failed", message: `no program ${JSON.stringify(program)}` });
+    return;
+  }
   run(program, buffer);
 };
 
