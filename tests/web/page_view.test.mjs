@@ -81,7 +81,7 @@ test("a synthesis run ends with its signal and its harmonics plotted beside the 
 });
 
 test("fft_demo: the report, its spectrum plotted, a screenshot, the page's weight and first prompt", async () => {
-  const { page, requests } = await open(chromium.browser, server.url, "?program=fft_demo");
+  const { page, requests, outside } = await open(chromium.browser, server.url, "?program=fft_demo");
   try {
     await waitForKeyWait(page);
     const { firstPromptMs } = await state(page);
@@ -94,7 +94,8 @@ test("fft_demo: the report, its spectrum plotted, a screenshot, the page's weigh
       "восстановленные отсчеты X",
     ]);
     await page.screenshot({ path: join(artifacts, "fft_demo.png") });
-    // Everything the page loaded for this program, as files of the folder.
+    // Everything the page loaded for this program, all of it files of the folder.
+    assert.deepEqual(outside(), []);
     const site = env("CONSOLE_IO_SITE");
     const files = [...new Set(requests.map((url) => new URL(url).pathname))].map((p) =>
       p === "/" ? "index.html" : p.slice(1),
