@@ -17,6 +17,7 @@ const SIGNAL = 5; // changed by the page on every event, so that a waiting progr
 const OUT_HEAD = 6; // output, put in by the program
 const OUT_TAIL = 7; // output the page has shown
 const WORDS = 8;
+export const WORD = { HEAD, TAIL, BREAK, ENDED, WAITING, SIGNAL, OUT_HEAD, OUT_TAIL };
 
 export function createChannelBuffer() {
   return new SharedArrayBuffer(WORDS * 4 + 2 * RING_SIZE);
@@ -39,7 +40,7 @@ function copyOut(ring, from, count) {
 export class PageSide {
   constructor(buffer) {
     ({ words: this.words, ring: this.ring, out: this.out } = views(buffer));
-    this.taken = 0; // output taken out of the ring, not yet shown perhaps
+    this.taken = Atomics.load(this.words, OUT_HEAD); // output taken out of the ring
   }
 
   // Puts as many bytes as there is room for; gives back those that did not fit.
