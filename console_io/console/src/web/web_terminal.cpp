@@ -62,7 +62,7 @@ class web_terminal final : public console_host {
   const terminal_charset& charset() const noexcept override { return charset_; }
 
  private:
-  terminal_charset charset_ = terminal_charset::utf8();
+  terminal_charset charset_ = locale_charset();
   bool open_ = false;
 };
 
@@ -77,6 +77,11 @@ console_host& system_terminal() {
   web_terminal& t = the_terminal();
   t.open();
   return t;
+}
+
+// The widget shows UTF-8, and so do the messages of the command line.
+terminal_charset locale_charset() {
+  return terminal_charset::utf8();
 }
 
 // Nothing of the page's terminal is borrowed, so nothing is given back.
