@@ -55,10 +55,15 @@ async function answer(page, answers) {
 async function press(page, ...keys) {
   await focusTerminal(page);
   for (const key of keys) {
-    if (key.startsWith("Control+")) {
-      await page.keyboard.down("Control");
-      await page.keyboard.press(key.slice("Control+".length));
-      await page.keyboard.up("Control");
+    const held = /^(Control|Alt)\+(.+)$/.exec(key);
+    if (held) {
+      await page.keyboard.down(held[1]);
+      await page.keyboard.press(held[2]);
+      await page.keyboard.up(held[1]);
+    } else if (key === "wait") {
+      // A lone Esc is told from the start of a sequence by the pause behind it, as a user
+      // makes one: the next key only once the program waits for keys again.
+      await waitForKeyWait(page);
     } else if (key.length > 1) {
       await page.keyboard.press(key);
     } else {
@@ -78,13 +83,14 @@ const PROMPTS = {
   tm: "введите максимальное время TM\r\n",
 };
 
-test("Backspace, a cursor key, Esc and Ctrl-F edit the line as on a terminal", async () => {
+test("Backspace, a cursor key, Alt-b, Esc and Ctrl-F edit the line as on a terminal", async () => {
   await withPage("series_synth", async (page) => {
     await answer(page, [
       // "3", the cursor key swallowed whole, Backspace erases the 3: N = 1.
       (p) => press(p, "3", "ArrowUp", "Backspace", "1", "Enter"),
-      // Esc erases "55" character by character: A0 = 2.
-      (p) => press(p, "5", "5", "Escape", "2", "Enter"),
+      // Alt-b (ESC b in one piece) is one ignored key; Esc alone erases "55" character by
+      // character: A0 = 2.
+      (p) => press(p, "5", "5", "Alt+KeyB", "wait", "Escape", "wait", "2", "Enter"),
       // Ctrl-F takes the previous line's "2" again from the input buffer: A1 = 2.
       (p) => press(p, "Control+KeyF", "Enter"),
       "0", "1", "1", "0", "0",
