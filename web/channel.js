@@ -16,8 +16,9 @@ const WAITING = 4; // the program waits for a key: 1 without time limit, 2 for a
 const SIGNAL = 5; // changed by the page on every event, so that a waiting program wakes up
 const OUT_HEAD = 6; // output, put in by the program
 const OUT_TAIL = 7; // output the page has shown
-const WORDS = 8;
-export const WORD = { HEAD, TAIL, BREAK, ENDED, WAITING, SIGNAL, OUT_HEAD, OUT_TAIL };
+const COLUMNS = 8; // the terminal's width, set by the page; 0 until it has
+const WORDS = 9;
+export const WORD = { HEAD, TAIL, BREAK, ENDED, WAITING, SIGNAL, OUT_HEAD, OUT_TAIL, COLUMNS };
 
 export function createChannelBuffer() {
   return new SharedArrayBuffer(WORDS * 4 + 2 * RING_SIZE);
@@ -53,6 +54,11 @@ export class PageSide {
     Atomics.store(w, HEAD, (head + n) | 0);
     if (n > 0) this.wake();
     return bytes.subarray(n);
+  }
+
+  // The terminal's width now: the program reads it before it shows its next output.
+  setColumns(columns) {
+    Atomics.store(this.words, COLUMNS, columns);
   }
 
   interrupt() {
@@ -162,6 +168,10 @@ export class ProgramSide {
 
   takeBreak() {
     return Atomics.exchange(this.words, BREAK, 0) !== 0;
+  }
+
+  columns() {
+    return Atomics.load(this.words, COLUMNS);
   }
 
   // The keys typed ahead are dropped, as the terminal driver drops them on the interrupt key.

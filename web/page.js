@@ -10,7 +10,9 @@
 //   output           its output so far: the bytes the native program writes, as UTF-8 text
 //   plotShown        the plot of the ended run is drawn
 //   firstPromptMs    milliseconds from the page's start to the first wait for a key
-// and run(name), interrupt(), endInput(), series() act on it.
+// and run(name), interrupt(), endInput(), series() act on it; screen() tells what the widget
+// shows: the rows of its last screenful, where the cursor is, as text (trailing blanks dropped),
+// its width and the cursor's place in those rows.
 import { Terminal } from "./vendor/xterm.mjs";
 import { FitAddon } from "./vendor/addon-fit.mjs";
 import { PageSide, createChannelBuffer } from "./channel.js";
@@ -54,6 +56,7 @@ class Run {
     this.worker = new Worker(new URL("program_worker.js", import.meta.url), { type: "module" });
     this.worker.onmessage = (event) => this.end(event.data);
     this.worker.onerror = (event) => this.end({ type: "failed", message: event.message });
+    this.channel.setColumns(terminal.cols);
     this.worker.postMessage({ program, buffer: this.buffer });
     this.retry = setInterval(() => {
       this.sendKeys(new Uint8Array(0));
@@ -242,6 +245,10 @@ function start(program) {
 terminal.onData((data) => {
   if (run) run.type(data);
 });
+// The program steps an erase back across a wrapped row only when it knows where the rows wrap.
+terminal.onResize(({ cols }) => {
+  if (run) run.channel.setColumns(cols);
+});
 
 async function programs() {
   const response = await fetch("programs/index.json");
@@ -299,6 +306,14 @@ window.consoleIoPage = {
   interrupt: () => run && run.interrupt(),
   endInput: () => run && run.endInput(),
   series: () => (run ? readSeries(run.text, run.program) : null),
+  screen: () => {
+    const shown = terminal.buffer.active;
+    const rows = [];
+    for (let y = 0; y < terminal.rows; y++) {
+      rows.push((shown.getLine(shown.baseY + y)?.translateToString(true) ?? "").replace(/ +$/, ""));
+    }
+    return { rows, columns: terminal.cols, cursorX: shown.cursorX, cursorY: shown.cursorY };
+  },
 };
 
 start(first);

@@ -97,3 +97,12 @@ test("output fills the ring exactly; the page takes it across the ring's end", (
   const b = page.takeOutput();
   assert.deepEqual(b.bytes, second);
 });
+
+test("the terminal's width: 0 until the page sets it, then the latest it set", () => {
+  const { page, program } = pair();
+  assert.equal(program.columns(), 0);
+  page.setColumns(80);
+  assert.equal(program.columns(), 80);
+  page.setColumns(37);
+  assert.equal(program.columns(), 37);
+});

@@ -30,8 +30,9 @@ after(async () => {
   await server?.close();
 });
 
-async function withPage(program, body) {
-  const { page, outside, problems } = await open(chromium.browser, server.url, `?program=${program}`);
+async function withPage(program, body, viewport = undefined) {
+  const { page, outside, problems } = await open(
+    chromium.browser, server.url, `?program=${program}`, viewport);
   try {
     await body(page);
     assert.deepEqual(outside(), []);
@@ -105,6 +106,61 @@ test("Backspace, a cursor key, Alt-b, Esc and Ctrl-F edit the line as on a termi
     assert.equal(end.output, expected);
     assert.equal(end.exitStatus, 0);
   });
+});
+
+// What the widget shows, its cursor included.
+function screen(page) {
+  return page.evaluate(() => window.consoleIoPage.screen());
+}
+
+async function pressTimes(page, key, count) {
+  await press(page, ...Array(count).fill(key));
+}
+
+// On a phone-sized page a typed line wraps (a wide one holds the longest line whole).
+const PHONE = { width: 390, height: 700 };
+
+test("erasing across a wrapped row leaves the widget showing the line, Cyrillic too, after a resize too", async () => {
+  // Each case: what is typed in `columns` of the phone-sized widget (a function of them), how the
+  // page is narrowed then (null: not), and how many characters are erased; the rows must then
+  // show the rest of the line, the cursor right behind it.
+  const cases = [
+    { name: "ten past the wrap, fifteen erased", typed: (c) => "1234567890".repeat(13).slice(0, c + 10), erase: 15 },
+    { name: "up to the last column (the wrap pending), one erased", typed: (c) => "7".repeat(c), erase: 1 },
+    { name: "Cyrillic, three past the wrap, five erased", typed: (c) => "я".repeat(c + 3), erase: 5 },
+    { name: "the page narrowed meanwhile", typed: (c) => "ж5".repeat(c).slice(0, c + 10), narrowTo: 300, erase: 30 },
+  ];
+  for (const c of cases) {
+    await withPage("series_synth", async (page) => {
+      await waitForKeyWait(page);
+      const before = await screen(page);
+      const top = before.rows.indexOf(PROMPTS.n.trimEnd()) + 1; // the row where typing starts
+      assert.ok(top > 0, JSON.stringify(before.rows));
+      const typed = c.typed(before.columns);
+      assert.ok(typed.length > before.columns - 1 && typed.length <= 126, `${c.name}: ${before.columns} columns`);
+      await focusTerminal(page);
+      await page.keyboard.type(typed);
+      await waitForKeyWait(page);
+      let { columns } = before;
+      if (c.narrowTo) {
+        await page.setViewport({ ...PHONE, width: c.narrowTo });
+        await page.waitForFunction((w) => window.consoleIoPage.screen().columns < w, {}, columns);
+        columns = (await screen(page)).columns;
+      }
+      await pressTimes(page, "Backspace", c.erase);
+      await waitForKeyWait(page);
+      const kept = typed.slice(0, typed.length - c.erase);
+      const after = await screen(page);
+      const rows = [];
+      for (let i = 0; i < kept.length; i += columns) rows.push(kept.slice(i, i + columns));
+      if (rows.length === 0 || kept.length % columns === 0) rows.push("");
+      const last = rows.length - 1;
+      assert.deepEqual(after.rows.slice(top, top + rows.length + 1), [...rows, ""], c.name);
+      assert.deepEqual([after.cursorX, after.cursorY], [rows[last].length, top + last], c.name);
+      // The line holds what is shown: typed on, it is what the program reads.
+      assert.equal((await state(page)).exitStatus, null);
+    }, PHONE);
+  }
 });
 
 test("a Cyrillic letter typed for a number: its UTF-8 echo, then run-time error 106", async () => {

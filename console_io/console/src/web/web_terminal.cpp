@@ -2,8 +2,9 @@
 // screen are the page's terminal widget, reached through the functions of web_terminal.js. The
 // keys come as the bytes the widget sends (UTF-8, DEL for Backspace, ESC sequences for function
 // keys), so the same key decoder and line editor read them as on a system terminal; output goes
-// to the widget in UTF-8. The interrupt key and the end of input are notices that the page sets
-// in memory shared with the worker.
+// to the widget in UTF-8. The interrupt key, the end of input and the widget's width are what the
+// page sets in memory shared with the worker. The widget has no modes to borrow while a line is
+// typed, and a program in a worker is never stopped and continued.
 //
 // There are no signals here. An integer division by zero traps in WebAssembly and unwinds the
 // whole program; the worker catches the trap and calls console_io_web_division_fault() with the
@@ -21,6 +22,7 @@ int console_io_web_read(std::uint8_t* into, std::size_t room, int wait_ms);
 void console_io_web_write(const char* bytes, std::size_t size);
 int console_io_web_take_break();
 void console_io_web_discard_keys();
+int console_io_web_columns();
 }
 
 namespace console_io::detail {
@@ -56,6 +58,9 @@ class web_terminal final : public console_host {
         return read_status::end;
     }
   }
+  // The widget's width as the page last set it, so that an erase steps back across a wrapped
+  // row: the widget, like xterm, does not move back across a wrap by itself.
+  int columns() noexcept override { return console_io_web_columns(); }
   void write(std::string_view bytes) override { write_standard_output(bytes); }
   bool take_break() noexcept override { return console_io_web_take_break() != 0; }
   void discard_keys() noexcept override { console_io_web_discard_keys(); }
