@@ -137,7 +137,7 @@ const program_info about = {
     "Программа ничего не спрашивает. Она выводит первые шесть спектральных линий (K, X, Y,\n"
     "модуль MG и фаза QD в градусах), затем первые десять восстановленных отсчётов, и ждёт\n"
     "нажатия Enter.\n"_cp866,
-    &plot::program_outputs,  // --plot and --csv
+    plot::outputs_for_programs,  // --plot and --csv
 };
 
 int main(int argc, char* argv[]) {

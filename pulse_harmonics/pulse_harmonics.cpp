@@ -60,7 +60,7 @@ const program_info about = {
     "Программа ничего не спрашивает. Она выводит для каждой гармоники амплитуду, спектральную\n"
     "плотность и фазовый сдвиг, коэффициент гармоник и восстановленное значение сигнала, и ждёт\n"
     "нажатия Enter.\n"_cp866,
-    &plot::program_outputs,  // --plot and --csv
+    plot::outputs_for_programs,  // --plot and --csv
 };
 
 int main(int argc, char* argv[]) {

@@ -57,7 +57,7 @@ const program_info about = {
     "ступенчатой и кусочно-линейной интерпретации отсчётов, и его фазовый угол, в вещественных\n"
     "числах real48.\n"
     "Программа ничего не спрашивает. Она выводит десять строк отчёта и ждёт нажатия Enter.\n"_cp866,
-    &plot::program_outputs,  // --plot and --csv
+    plot::outputs_for_programs,  // --plot and --csv
 };
 
 int main(int argc, char* argv[]) {

@@ -45,7 +45,7 @@ const program_info about = {
     "Программа спрашивает по одному значению в строке: число гармоник N, A0, затем A1, B1, ...\n"
     "AN, BN, частоту F, шаг DT, начальное время T0 и максимальное время TM. Затем она выводит\n"
     "Y(T) для T = T0, T0+DT, ... до первого T не меньше TM и ждёт нажатия Enter.\n"_cp866,
-    &plot::program_outputs,  // --plot and --csv
+    plot::outputs_for_programs,  // --plot and --csv
 };
 
 int main(int argc, char* argv[]) {
