@@ -11,8 +11,11 @@
 
 namespace {
 
-using console_io::detail::add_to_larger_words;
-using console_io::detail::add_words;
+using console_io::real48;
+using console_io::detail::add;
+using console_io::detail::add_to_larger;
+using console_io::detail::pack;
+using console_io::detail::unpack;
 
 TEST(SeriesKernel, AddToLargerMatchesAdd) {
   const std::uint64_t seed = std::random_device{}();
@@ -36,12 +39,15 @@ TEST(SeriesKernel, AddToLargerMatchesAdd) {
       const std::uint64_t mc = fc | (std::uint64_t{1} << 47), mp = fp | (std::uint64_t{1} << 47);
       if (2 * mc - mp < (std::uint64_t{1} << 47)) continue;
     }
-    const auto general = add_words(wp, wc);
-    const auto special = add_to_larger_words(wp, wc);
-    if (general.word != special.word || general.error != special.error) {
+    const auto p = unpack(real48::from_word(wp)), c = unpack(real48::from_word(wc));
+    const auto general = add(p, c);
+    const auto special = add_to_larger(p, c);
+    const std::uint64_t general_word = pack(general.value).word();
+    const std::uint64_t special_word = pack(special.value).word();
+    if (general_word != special_word || general.error != special.error) {
       ++failures;
-      ADD_FAILURE() << std::hex << "p " << wp << " c " << wc << ": add " << general.word << "/"
-                    << general.error << ", add_to_larger " << special.word << "/" << special.error
+      ADD_FAILURE() << std::hex << "p " << wp << " c " << wc << ": add " << general_word << "/"
+                    << general.error << ", add_to_larger " << special_word << "/" << special.error
                     << std::dec << "; seed " << seed;
     }
   }
