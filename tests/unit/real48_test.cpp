@@ -1,8 +1,10 @@
 // Exact bytes of the real48 layout, its constants and its arithmetic on the stated cases.
+#include "console_io/real48.hpp"
+
 #include <cmath>
 #include <limits>
 
-#include "console_io/real48.hpp"
+#include "console_io/elementary.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -12,7 +14,9 @@ using testing_support::bytes;
 using testing_support::error_of;
 using testing_support::hex;
 
-real48 near(double x) { return real48::nearest(x); }
+real48 near(double x) {
+  return real48::nearest(x);
+}
 
 TEST(Real48Layout, ExamplesOfTheDataModel) {
   struct row {
@@ -57,12 +61,37 @@ TEST(Real48Arithmetic, StatedCases) {
   const real48 two_m40 = near(std::ldexp(1.0, -40));
   EXPECT_EQ((one + two_m40).to_double(), 1 + std::ldexp(1.0, -39));  // a halfway case, up
   EXPECT_EQ((one - two_m40).to_double(), 1 - std::ldexp(1.0, -40));  // exact
-  EXPECT_EQ(hex(one - near(1.5 * std::ldexp(1.0, -41))), hex(one));   // d = 41
+  EXPECT_EQ(hex(one - near(1.5 * std::ldexp(1.0, -41))), hex(one));  // d = 41
   EXPECT_EQ(hex(one / real48(3)), "7F AB AA AA AA 2A");
   EXPECT_EQ(hex(one / real48(10)), hex(near(0.1)));
   const real48 smallest = bytes("01 00 00 00 00 00");
   EXPECT_EQ(hex(smallest * near(0.5)), "00 00 00 00 00 00");
   EXPECT_EQ(hex(-real48(0)), "00 00 00 00 00 00");
+}
+
+// A zero with junk in its other five bytes is still zero, and every operation that gives zero for
+// it gives the six zero bytes, the negation as much as the functions.
+TEST(Real48Zero, EveryUnaryOperationOfADirtyZeroGivesSixZeroBytes) {
+  const char* zeros[] = {"00 12 34 56 78 9A", "00 00 00 00 00 80", "00 FF FF FF FF FF",
+                         "00 00 00 00 00 01"};
+  struct operation {
+    const char* name;
+    real48 (*apply)(real48);
+  } operations[] = {
+      {"-x", [](real48 x) { return -x; }},
+      {"abs", [](real48 x) { return console_io::abs(x); }},
+      {"int_part", [](real48 x) { return console_io::int_part(x); }},
+      {"frac", [](real48 x) { return console_io::frac(x); }},
+      {"sqrt", [](real48 x) { return console_io::sqrt(x); }},
+      {"sin", [](real48 x) { return console_io::sin(x); }},
+      {"arctan", [](real48 x) { return console_io::arctan(x); }},
+      {"x * 1", [](real48 x) { return x * real48(1); }},
+      {"x + 0", [](real48 x) { return x + real48(0); }},
+      {"x - x", [](real48 x) { return x - x; }},
+  };
+  for (const char* zero : zeros)
+    for (const auto& op : operations)
+      EXPECT_EQ(hex(op.apply(bytes(zero))), "00 00 00 00 00 00") << op.name << " of " << zero;
 }
 
 TEST(Real48Arithmetic, Failures) {
@@ -80,9 +109,18 @@ TEST(Real48Round, HalvesAwayFromZero) {
   struct row {
     double x;
     std::int32_t expected;
-  } rows[] = {{0.5, 1},   {1.5, 2},  {2.5, 3},        {-0.5, -1},       {-2.5, -3},
-              {0.49999, 0}, {0, 0},  {-0.49999, 0},   {2147483647.4, 2147483647},
-              {-2147483648.4, -2147483647 - 1},       {123456.5, 123457}, {-1e-30, 0}};
+  } rows[] = {{0.5, 1},
+              {1.5, 2},
+              {2.5, 3},
+              {-0.5, -1},
+              {-2.5, -3},
+              {0.49999, 0},
+              {0, 0},
+              {-0.49999, 0},
+              {2147483647.4, 2147483647},
+              {-2147483648.4, -2147483647 - 1},
+              {123456.5, 123457},
+              {-1e-30, 0}};
   for (const auto& r : rows) EXPECT_EQ(console_io::round(near(r.x)), r.expected) << r.x;
   for (double x : {2147483647.5, -2147483648.5, 1e10, -1e38, 4294967296.0})
     EXPECT_EQ(error_of([&] { (void)console_io::round(near(x)); }), 207) << x;
@@ -91,9 +129,16 @@ TEST(Real48Round, HalvesAwayFromZero) {
 TEST(Real48IntPart, TowardZero) {
   struct row {
     double x, expected;
-  } rows[] = {{1.5, 1},     {-1.5, -1},       {123456789.75, 123456789}, {0.999, 0}, {-0.5, 0},
-              {0, 0},       {1e20, 1e20},     {std::ldexp(1.0, 39) + 1, std::ldexp(1.0, 39) + 1},
-              {-7.25, -7},  {1, 1}};
+  } rows[] = {{1.5, 1},
+              {-1.5, -1},
+              {123456789.75, 123456789},
+              {0.999, 0},
+              {-0.5, 0},
+              {0, 0},
+              {1e20, 1e20},
+              {std::ldexp(1.0, 39) + 1, std::ldexp(1.0, 39) + 1},
+              {-7.25, -7},
+              {1, 1}};
   for (const auto& r : rows) {
     real48 got = console_io::int_part(near(r.x));
     EXPECT_EQ(got.to_double(), near(r.expected).to_double()) << r.x;
