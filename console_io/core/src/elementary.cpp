@@ -150,7 +150,7 @@ CONSOLE_IO_INLINE unpacked select(bool which, unpacked if_true, unpacked if_fals
 template <bool known_ranges, class Coefficients>
 CONSOLE_IO_INLINE detail::unpacked_result series_of(unpacked t, const Coefficients& c) noexcept {
   int error = 0;
-  auto step = [&error](detail::unpacked_result r) {
+  auto step = [&](detail::unpacked_result r) {
     if constexpr (known_ranges) {
       assert(r.error == 0);
     } else {
