@@ -11,8 +11,10 @@
 
 namespace bench {
 
-// Operands per pass: small enough to stay in the first-level cache for every implementation.
-inline constexpr std::size_t count = 1024;
+// Operands per pass. A pass over them never repeats an operand, and there are too many for the
+// branch predictor to learn their signs and magnitudes (a pass over a thousand would be learnt,
+// and would flatter every branch on data); they stream from the second-level cache.
+inline constexpr std::size_t count = 65536;
 
 // count random values of magnitude 2^lo..2^hi, spread evenly in the exponent, negative with
 // probability 1/2 when `signed_values`. Each is a real48 value, so that every implementation
