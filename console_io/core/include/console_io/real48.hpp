@@ -295,8 +295,13 @@ constexpr unpacked_result add(unpacked x, unpacked y) noexcept {
   const std::uint64_t ma = ma0 >> shift;
   const std::uint64_t sum = mb + ma;
   const std::uint64_t difference = mb - ma;
-  if (x.negative != y.negative && difference - (leading_one >> 1) >= (leading_one >> 1) * 3)
-      [[unlikely]]
+  // One test of both signs and range, so that the signs, which the predictor cannot learn, do
+  // not take a branch of their own: only a difference outside [2^46, 2^48) of unlike signs
+  // leaves the common path.
+  const bool deep =
+      (x.negative ^ y.negative) &
+      static_cast<std::uint32_t>(difference - (leading_one >> 1) >= (leading_one >> 1) * 3);
+  if (deep) [[unlikely]]
     return add_cancelling(ma, sb ^ 1, mb, sb, eb);
   const auto carry = static_cast<std::uint32_t>(sum >> 48);
   // Both forms are made whatever the signs; a difference that is not used may have wrapped, so
