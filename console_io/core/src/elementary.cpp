@@ -13,6 +13,8 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
+#include <utility>
 
 namespace console_io {
 namespace {
@@ -133,10 +135,16 @@ CONSOLE_IO_INLINE unpacked divided(unpacked x, unpacked y) noexcept {
 CONSOLE_IO_INLINE std::int64_t key(unpacked x) noexcept {
   return detail::order_key(x);
 }
+// which ? if_true : if_false, by conditional moves: the choices of the argument reductions depend
+// on the argument, which the predictor cannot learn.
 CONSOLE_IO_INLINE unpacked select(bool which, unpacked if_true, unpacked if_false) noexcept {
-  return {which ? if_true.significand : if_false.significand,
-          which ? if_true.exponent : if_false.exponent,
-          which ? if_true.negative : if_false.negative};
+  return {detail::choose(which, if_true.significand, if_false.significand),
+          detail::choose(which, if_true.exponent, if_false.exponent),
+          detail::choose(which, if_true.negative, if_false.negative)};
+}
+// x + y where cancellation is common: see detail::add_branchless.
+CONSOLE_IO_INLINE unpacked plus_cancelling(unpacked x, unpacked y) noexcept {
+  return sure(detail::add_branchless(x, y));
 }
 
 // The one power series of the core, for the tables here and for series():
@@ -166,8 +174,16 @@ CONSOLE_IO_INLINE detail::unpacked_result series_of(unpacked t, const Coefficien
   };
   const unpacked z = step(detail::mul(t, t));            // 1
   unpacked p = step(detail::mul(as_unpacked(c[0]), z));  // 2
-  for (std::size_t i = 1; i < std::size(c); ++i)         // 3
-    p = step(detail::mul(sum(p, as_unpacked(c[i])), z));
+  auto next = [&](std::size_t i) { p = step(detail::mul(sum(p, as_unpacked(c[i])), z)); };
+  if constexpr (requires { std::tuple_size<Coefficients>::value; }) {
+    // A table of fixed length: unrolled, so that no loop branch is left to predict.
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (next(I + 1), ...);  // 3
+    }
+    (std::make_index_sequence<std::tuple_size<Coefficients>::value - 1>{});
+  } else {
+    for (std::size_t i = 1; i < std::size(c); ++i) next(i);  // 3
+  }
   return {step(detail::mul(sum(p, one_u), t)), error};  // 4
 }
 
@@ -183,18 +199,17 @@ CONSOLE_IO_INLINE unpacked halved(unpacked x) noexcept {
   return {x.significand, x.exponent - 1, 0};
 }
 
-// x with every bit of weight below 1 cleared: the bits under place 176 - e of the significand,
-// none from exponent 168 on, all below 129.
-CONSOLE_IO_INLINE unpacked int_part_of(unpacked x) noexcept {
-  if (x.exponent < 129) return {};
-  const int drop = x.exponent >= 168 ? 0 : 176 - x.exponent;
-  return {x.significand & ~((std::uint64_t{1} << drop) - 1), x.exponent, x.negative};
-}
-
-// The fractional part with the sign of y; int_part and the subtraction are both exact here, the
-// subtraction only normalising.
+// The fractional part with the sign of y: y less y with every bit of weight below 1 cleared (the
+// bits under place 176 - e of the significand, none from exponent 168 on, all below 129). Both
+// steps are exact, the subtraction only normalising: it cancels every integer place of y, which
+// the branch-free addition does without a branch. Below 1 the integer part is a zero
+// significand under y's own exponent, which the addition takes as nothing, so that neither
+// step branches on whether |y| is below 1.
 CONSOLE_IO_INLINE unpacked frac_of(unpacked y) noexcept {
-  return minus(y, int_part_of(y));
+  const std::int32_t drop = detail::choose(y.exponent >= 168, 0, 176 - y.exponent);
+  const std::uint64_t kept = detail::choose(
+      y.exponent < 129, std::uint64_t{0}, y.significand & ~((std::uint64_t{1} << (drop & 63)) - 1));
+  return plus_cancelling(y, detail::negate({kept, y.exponent, y.negative}));
 }
 
 // The sine of t, for t not below 2^-21 in magnitude:
@@ -208,13 +223,14 @@ CONSOLE_IO_INLINE unpacked frac_of(unpacked y) noexcept {
 // either would often be mispredicted, at a cost above the addition it saves.
 CONSOLE_IO_INLINE unpacked sin_of(unpacked t) noexcept {
   if (key(detail::absolute(t)) >= key(two_pi_u))
-    t = times(frac_of(divided(t, two_pi_u)), two_pi_u);  // 2
-  t = select(t.negative != 0, plus(t, two_pi_u), t);     // 3
-  const bool negate = key(t) >= key(pi_u);               // 4
-  t = select(negate, minus(t, pi_u), t);
-  t = select(key(t) >= key(half_pi_u), plus(pi_u, detail::negate(t)), t);  // 5
-  if (t.exponent >= series_threshold) t = fixed_series(t, S_u);            // 6
-  return negate ? detail::negate(t) : t;                                   // 7
+    t = times(frac_of(divided(t, two_pi_u)), two_pi_u);          // 2
+  t = select(t.negative != 0, plus_cancelling(t, two_pi_u), t);  // 3
+  const bool negate = key(t) >= key(pi_u);                       // 4
+  t = select(negate, plus_cancelling(t, detail::negate(pi_u)), t);
+  t = select(key(t) >= key(half_pi_u), plus_cancelling(pi_u, detail::negate(t)), t);  // 5
+  if (t.exponent >= series_threshold) t = fixed_series(t, S_u);                       // 6
+  t.negative ^= static_cast<std::uint32_t>(negate & (t.exponent != 0));               // 7
+  return t;
 }
 
 }  // namespace

@@ -187,6 +187,23 @@ CONSOLE_IO_INLINE constexpr T if_equal(std::uint32_t lhs, std::uint32_t rhs, T a
   return lhs == rhs ? a : b;
 }
 
+template <class T>
+CONSOLE_IO_INLINE constexpr T choose(bool c, T a, T b) noexcept {
+  static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+#if defined(CONSOLE_IO_CMOV_ASM)
+  if (!std::is_constant_evaluated()) {
+    __asm__("testb %b[c], %b[c]\n\tcmovne %[a], %[b]"
+            : [b] "+r"(b)
+            : [c] "q"(c), [a] "rm"(a)
+            : "cc");
+    return b;
+  }
+#elif defined(__clang__)
+  return __builtin_unpredictable(c) ? a : b;
+#endif
+  return c ? a : b;
+}
+
 // The fields of x. A zero, whatever its other bytes, becomes the one zero of the working form.
 constexpr unpacked unpack(real48 x) noexcept {
   const std::uint64_t w = x.word();
@@ -311,6 +328,29 @@ constexpr unpacked_result add(unpacked x, unpacked y) noexcept {
   const std::int32_t e = if_equal(x.negative, y.negative, eb + static_cast<std::int32_t>(carry),
                                   eb - 1 + static_cast<std::int32_t>(full));
   return round_and_pack(sb, e, m);
+}
+
+// add(x, y) without a branch on the operands, for additions that cancel often (the steps of an
+// argument reduction, where the operands are close in magnitude and of unlike sign): the
+// difference, whatever places it cancels, is normalised by its count of leading zeros, where
+// add() would leave its common path. The same operation, the same bits: tested against add().
+constexpr unpacked_result add_branchless(unpacked x, unpacked y) noexcept {
+  const std::int32_t d = x.exponent - y.exponent;
+  const std::uint64_t ma0 = if_greater(x.exponent, y.exponent, y.significand, x.significand);
+  const std::uint64_t mb = if_greater(x.exponent, y.exponent, x.significand, y.significand);
+  const std::int32_t eb = if_greater(x.exponent, y.exponent, x.exponent, y.exponent);
+  const std::uint32_t sa = if_greater(x.exponent, y.exponent, y.negative, x.negative);
+  const std::uint32_t sb = if_greater(x.exponent, y.exponent, x.negative, y.negative);
+  const auto distance = static_cast<std::uint32_t>(if_greater(x.exponent, y.exponent, d, -d));
+  // More than 40 places apart, the smaller operand is dropped whole.
+  const std::uint64_t ma = choose(distance > 40, std::uint64_t{0}, ma0 >> (distance & 63));
+  const auto t = static_cast<std::int64_t>(mb - ma);
+  const bool like = sa == sb;
+  const std::uint64_t m =
+      choose(like, mb + ma, static_cast<std::uint64_t>(choose(t < 0, -t, t)));  // below 2^49
+  const std::uint32_t negative = choose(!like && t < 0, sa, sb);
+  const int lz = std::countl_zero(m);  // 15 to 64: 64 for an exact cancellation
+  return round_and_pack(negative, eb + 16 - lz, (m << (lz & 63)) >> 16);
 }
 
 // add(p, c) where the caller knows that c is non-zero and that p is zero or the smaller with at
