@@ -2,7 +2,8 @@
 //   S = (S + A(K)*cos(X)) + B(K)*sin(X), X = K*WT, WT = (2 pi F) * T, T accumulated by DT,
 // at 1000 harmonics over 1000 instants and 10,000 over 1000, in terms per second:
 //   loop     the program's loop as it was written before the synthesis ran on many threads, one
-//            instant after the other with the operators of real48;
+//            instant after the other with the operators of real48 (and, where the library has
+//            it, cos_sin for each harmonic's cosine and sine, as the program now has);
 //   threads  the library's synthesise() on one thread (its serial path) and on all of the
 //            machine's, with the program's steps;
 //   double   the same sums in the host's double, one instant after the other.
@@ -64,8 +65,13 @@ real48 signal_at(real48 T) {
   real48 S = 0;
   for (int K = 1; K <= harmonics; ++K) {
     const real48 X = K * WT;
+#if defined(CONSOLE_IO_BENCH_SYNTHESISE)
+    const console_io::cos_and_sin CS = console_io::cos_sin(X);
+    S = (S + A[static_cast<std::size_t>(K)] * CS.cos) + B[static_cast<std::size_t>(K)] * CS.sin;
+#else
     S = (S + A[static_cast<std::size_t>(K)] * console_io::cos(X)) +
         B[static_cast<std::size_t>(K)] * console_io::sin(X);
+#endif
   }
   return S;
 }

@@ -52,8 +52,9 @@ real48 signal_at(real48 T) {
   real48 S = 0;                        // running sum of the harmonic terms
   // K is 32-bit, as it steps one past N = 32767 at the end.
   for (int K = 1; K <= N; ++K) {
-    const real48 X = K * WT;  // phase of harmonic K
-    S = (S + A[K] * cos(X)) + B[K] * sin(X);
+    const real48 X = K * WT;            // phase of harmonic K
+    const cos_and_sin CS = cos_sin(X);  // cos(X) and sin(X), formed side by side
+    S = (S + A[K] * CS.cos) + B[K] * CS.sin;
   }
   const real48 Y = A0 / 2 + S;  // the signal at T
   return Y;

@@ -233,6 +233,64 @@ CONSOLE_IO_INLINE unpacked sin_of(unpacked t) noexcept {
   return t;
 }
 
+// The same steps on several independent values at once, each step taken for every lane before
+// the next: the chains run side by side and the processor overlaps them. Every lane's value is
+// what the one-lane form gives.
+template <std::size_t L, class F>
+CONSOLE_IO_INLINE void each_lane(F&& f) noexcept {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (f(I), ...);
+  }
+  (std::make_index_sequence<L>{});
+}
+template <std::size_t L>
+using lanes = std::array<unpacked, L>;
+
+template <std::size_t L, std::size_t N>
+CONSOLE_IO_INLINE lanes<L> fixed_series_lanes(const lanes<L>& t,
+                                              const std::array<unpacked, N>& c) noexcept {
+  lanes<L> z, p;
+  each_lane<L>([&](std::size_t l) { z[l] = times(t[l], t[l]); });  // 1
+  each_lane<L>([&](std::size_t l) { p[l] = times(c[0], z[l]); });  // 2
+  [&]<std::size_t... I>(std::index_sequence<I...>) {               // 3
+    (each_lane<L>([&](std::size_t l) { p[l] = times(plus_larger(p[l], c[I + 1]), z[l]); }), ...);
+  }
+  (std::make_index_sequence<N - 1>{});
+  each_lane<L>([&](std::size_t l) { p[l] = times(plus_larger(p[l], one_u), t[l]); });  // 4
+  return p;
+}
+
+// sin of every lane, by the steps of sin() and sin_of(), every choice made by selection: the
+// reduction by 2pi and the series are formed for every lane and kept where they apply.
+template <std::size_t L>
+CONSOLE_IO_INLINE lanes<L> sin_lanes(const lanes<L>& x) noexcept {
+  lanes<L> t = x, r;
+  std::array<bool, L> negate{};
+  each_lane<L>([&](std::size_t l) { r[l] = divided(t[l], two_pi_u); });  // 2
+  each_lane<L>([&](std::size_t l) { r[l] = frac_of(r[l]); });
+  each_lane<L>([&](std::size_t l) { r[l] = times(r[l], two_pi_u); });
+  each_lane<L>([&](std::size_t l) {
+    t[l] = select(key(detail::absolute(t[l])) >= key(two_pi_u), r[l], t[l]);
+  });
+  each_lane<L>([&](std::size_t l) {  // 3
+    t[l] = select(t[l].negative != 0, plus_cancelling(t[l], two_pi_u), t[l]);
+  });
+  each_lane<L>([&](std::size_t l) {  // 4
+    negate[l] = key(t[l]) >= key(pi_u);
+    t[l] = select(negate[l], plus_cancelling(t[l], detail::negate(pi_u)), t[l]);
+  });
+  each_lane<L>([&](std::size_t l) {  // 5
+    t[l] = select(key(t[l]) >= key(half_pi_u), plus_cancelling(pi_u, detail::negate(t[l])), t[l]);
+  });
+  const lanes<L> s = fixed_series_lanes(t, S_u);  // 6
+  each_lane<L>([&](std::size_t l) {
+    t[l] = select(t[l].exponent >= series_threshold, s[l], t[l]);
+    t[l].negative ^= static_cast<std::uint32_t>(negate[l] & (t[l].exponent != 0));  // 7
+    t[l] = select(x[l].exponent < series_threshold, x[l], t[l]);                    // 1
+  });
+  return t;
+}
+
 }  // namespace
 
 // The general form may be handed any coefficients, so its steps raise as the operators do.
@@ -287,6 +345,13 @@ real48 cos(real48 x) noexcept {
   const unpacked t = detail::negate(plus(detail::unpack(x), detail::negate(half_pi_u)));
   if (t.exponent < series_threshold) return detail::pack(t);
   return detail::pack(sin_of(t));
+}
+
+// cos(x) as cos() forms it and sin(x), side by side.
+cos_and_sin cos_sin(real48 x) noexcept {
+  const unpacked u = detail::unpack(x);
+  const lanes<2> r = sin_lanes<2>({detail::negate(plus(u, detail::negate(half_pi_u))), u});
+  return {detail::pack(r[0]), detail::pack(r[1])};
 }
 
 // 1. arctan(0) = 0.
