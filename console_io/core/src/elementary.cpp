@@ -229,7 +229,8 @@ CONSOLE_IO_INLINE unpacked sin_of(unpacked t) noexcept {
   t = select(negate, plus_cancelling(t, detail::negate(pi_u)), t);
   t = select(key(t) >= key(half_pi_u), plus_cancelling(pi_u, detail::negate(t)), t);  // 5
   if (t.exponent >= series_threshold) t = fixed_series(t, S_u);                       // 6
-  t.negative ^= static_cast<std::uint32_t>(negate & (t.exponent != 0));               // 7
+  t.negative ^=
+      static_cast<std::uint32_t>(negate) & static_cast<std::uint32_t>(t.exponent != 0);  // 7
   return t;
 }
 
@@ -285,8 +286,9 @@ CONSOLE_IO_INLINE lanes<L> sin_lanes(const lanes<L>& x) noexcept {
   const lanes<L> s = fixed_series_lanes(t, S_u);  // 6
   each_lane<L>([&](std::size_t l) {
     t[l] = select(t[l].exponent >= series_threshold, s[l], t[l]);
-    t[l].negative ^= static_cast<std::uint32_t>(negate[l] & (t[l].exponent != 0));  // 7
-    t[l] = select(x[l].exponent < series_threshold, x[l], t[l]);                    // 1
+    t[l].negative ^= static_cast<std::uint32_t>(negate[l]) &
+                     static_cast<std::uint32_t>(t[l].exponent != 0);  // 7
+    t[l] = select(x[l].exponent < series_threshold, x[l], t[l]);      // 1
   });
   return t;
 }
