@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -62,7 +63,13 @@ class parallel_synthesis {
       parallel_synthesis& s;
       ~closing() { s.close(); }
     } close_on_exit{*this};
-    for (unsigned k = 0; k < threads; ++k) workers.emplace_back([this] { work(); });
+    try {
+      for (unsigned k = 0; k < threads; ++k) workers.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // The system gives no more threads: the synthesis goes on with those it gave, or, with
+      // none, one pass after the other on the calling thread.
+      if (workers.empty()) return one_pass_after_the_other(t, steps_);
+    }
 
     std::uint64_t written = 0;
     for (;;) {
