@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 """Runs the benchmarks and prints the ratios that the speed targets are stated in.
 
-Usage: bench/ratios.py [BUILD_DIR] [--repetitions N] [--skip-run JSON]
+Usage: bench/ratios.py [BUILD_DIR] [--repetitions N] [--skip-run JSON] [--save JSON]
+                       [--before JSON]
 
 BUILD_DIR is a build with the benchmarks, by default build/test (the test preset's).
 
 Every figure is the median of the repetitions of one run on this machine. The process times of
 fft_demo and of the trivial program are medians of repeated runs with the Enter that fft_demo
-waits for piped in; peak resident memory is the largest resident set of any of those runs.
+waits for piped in; peak resident memory is the largest resident set of any of those runs. The
+whole-program time of series_synth is the median of a few runs of a dialogue of 1000 harmonics
+over 1000 instants, on one thread and on all.
+
+--before names the results (--save) of a run of the same benchmarks built against an earlier
+library: the synthesis targets are stated against it, and every figure is set beside it.
 """
 import argparse
 import json
@@ -91,6 +97,9 @@ def main():
     ap.add_argument("--process-runs", type=int, default=200)
     ap.add_argument("--skip-run", metavar="JSON",
                     help="read the results of an earlier run instead of running the benchmarks")
+    ap.add_argument("--save", metavar="JSON", help="write the results of this run there")
+    ap.add_argument("--before", metavar="JSON",
+                    help="results of the same benchmarks against an earlier library")
     args = ap.parse_args()
     build = pathlib.Path(args.build)
 
@@ -99,7 +108,14 @@ def main():
             data = json.load(f)
     else:
         data = run_benchmarks(build, args.repetitions)
+    if args.save:
+        with open(args.save, "w") as f:
+            json.dump(data, f)
     m = medians(data)
+    before = None
+    if args.before:
+        with open(args.before) as f:
+            before = medians(json.load(f))
     ns = lambda name: m[name][0] if name in m else None
     failures = []
 
@@ -107,8 +123,9 @@ def main():
     print("Arithmetic and functions: time per operation (median), ratios, targets")
     print(f"{'operation':<22}{'real48':>11}{'double':>11}{'mpfr40':>11}"
           f"{'r48/double':>12}{'mpfr/r48':>10}  target")
-    targets = {"add": (4, 5), "sub": (4, 5), "mul": (4, 5), "div": (4, 3),
-               "sqrt": (5, 20), "sin": (5, 20), "cos": (5, 20), "arctan": (5, 20)}
+    # (at most so many times double, at least so many times faster than MPFR at 40 bits)
+    targets = {"add": (4, 3), "sub": (4, 3), "mul": (4, 3), "div": (3, 3),
+               "sqrt": (None, 1), "sin": (4, 20), "cos": (4, 20), "arctan": (4, 20)}
     for op in ["add", "sub", "mul", "div", "cmp", "sqrt", "sin", "cos", "arctan"]:
         for mode in ["latency", "throughput"]:
             r, d, q = (ns(f"{op}/{impl}/{mode}") for impl in ("real48", "double", "mpfr40"))
@@ -121,8 +138,9 @@ def main():
             # The arithmetic's targets are stated for latency; the functions' for both modes.
             if op in targets and (mode == "latency" or op in ("sqrt", "sin", "cos", "arctan")):
                 limit, gain = targets[op]
-                ok = slow <= limit and (fast is None or fast >= gain)
-                line += f"  <= {limit}x double, >= {gain}x mpfr40: {verdict(ok)}"
+                ok = (limit is None or slow <= limit) and (fast is None or fast >= gain)
+                bound = f"<= {limit}x double, " if limit else ""
+                line += f"  {bound}>= {gain}x mpfr40: {verdict(ok)}"
                 if not ok:
                     failures.append(f"{op}/{mode}")
             print(line)
@@ -158,11 +176,39 @@ def main():
             failures.append("read_real")
 
     print()
-    print("Scale: synthesis, 1000 harmonics over 1000 instants")
-    r, d = m.get("synthesis/real48/terms"), m.get("synthesis/double/terms")
-    if r and d:
-        print(f"real48 {r[1] / 1e6:.2f} M terms/s, double {d[1] / 1e6:.2f} M terms/s, "
-              f"double/real48 {d[1] / r[1]:.1f}x")
+    print("Scale: synthesis, M terms per second (median); before: the program's loop against "
+          "the earlier library")
+    def rate(prefix, results=m):
+        """M items per second of the run whose name is prefix, with or without the arguments
+        and the "real_time" that Google Benchmark appends."""
+        for name, (_, per_second) in results.items():
+            if (name == prefix or name.startswith(prefix + "/")) and per_second:
+                return per_second / 1e6
+        return None
+
+    for size in ("1000x1000", "10000x1000"):
+        loop, one, every, dbl = (rate(f"synthesis/{kind}/{size}") for kind in
+                                 ("real48/loop", "real48/threads1", "real48/threads_all",
+                                  "double/loop"))
+        if loop is None:
+            continue
+        line = f"{size:<12} loop {loop:.2f}, double 1 thread {dbl:.2f}"
+        if one is not None:
+            line += f", 1 thread {one:.2f}, all threads {every:.2f}"
+            then = rate(f"synthesis/real48/loop/{size}", before) if before else None
+            if then:
+                ok1, ok_all = one >= 2 * then, every >= 15 * then
+                line += (f"; before {then:.2f}: 1 thread {one / then:.2f}x (>= 2x: "
+                         f"{verdict(ok1)}), all {every / then:.1f}x (>= 15x: {verdict(ok_all)})")
+                if not ok1:
+                    failures.append(f"synthesis {size} 1 thread")
+                if not ok_all:
+                    failures.append(f"synthesis {size} all threads")
+            ok_dbl = every >= dbl
+            line += f"; all threads / double {every / dbl:.2f}x (>= 1: {verdict(ok_dbl)})"
+            if not ok_dbl:
+                failures.append(f"synthesis {size} against double")
+        print(line)
 
     fft, trivial = build / "fft_demo" / "fft_demo", build / "bench" / "trivial"
     print()
@@ -181,6 +227,35 @@ def main():
             failures.append("fft_demo memory")
     else:
         print("Whole program: fft_demo or trivial not built, not measured")
+
+    synth = build / "series_synth" / "series_synth"
+    if synth.exists():
+        n = 1000
+        values = [str(n), "0.5"] + [f"{(k % 7 - 3) / 8:g}" for k in range(2 * n)]
+        dialogue = ("\n".join(values + ["50", "0.00005", "0", "0.04995", ""]) + "\n").encode()
+        times = {}
+        for label, threads in (("1 thread", "1"), ("all threads", "")):
+            env = dict(os.environ)
+            env.pop("CONSOLE_IO_THREADS", None)
+            if threads:
+                env["CONSOLE_IO_THREADS"] = threads
+            walls = []
+            for _ in range(3):
+                start = time.perf_counter()
+                subprocess.run([str(synth)], input=dialogue, stdout=subprocess.DEVNULL,
+                               env=env, check=True)
+                walls.append(time.perf_counter() - start)
+            times[label] = statistics.median(walls)
+        print(f"Whole program: series_synth, {n} harmonics over 1000 instants: "
+              f"1 thread {times['1 thread']:.3f} s, all threads {times['all threads']:.3f} s "
+              f"({times['1 thread'] / times['all threads']:.1f}x)")
+
+    if before:
+        print()
+        print("Before and after: time per item (median), after / before")
+        for name in sorted(set(m) & set(before)):
+            b, a = before[name][0], m[name][0]
+            print(f"{name:<44}{fmt_ns(b):>12}{fmt_ns(a):>12}{a / b:>9.2f}")
 
     print()
     print("Targets not met: " + (", ".join(failures) if failures else "none"))

@@ -1,22 +1,34 @@
-// The scale case: the synthesis loop of series_synth with 1000 harmonics over 1000 instants,
+// The scale case: the sums of series_synth,
 //   S = (S + A(K)*cos(X)) + B(K)*sin(X), X = K*WT, WT = (2 pi F) * T, T accumulated by DT,
-// in real48 and in double. One iteration is the whole run of a million terms; the figure is
-// terms per second.
+// at 1000 harmonics over 1000 instants and 10,000 over 1000, in terms per second:
+//   loop     the program's loop as it was written before the synthesis ran on many threads, one
+//            instant after the other with the operators of real48 (and, where the library has
+//            it, cos_sin for each harmonic's cosine and sine, as the program now has);
+//   threads  the library's synthesise() on one thread (its serial path) and on all of the
+//            machine's, with the program's steps;
+//   double   the same sums in the host's double, one instant after the other.
+// One iteration is the whole run; every instant's value is kept, as a program writes it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
 #include "operands.hpp"
+#if __has_include("console_io/synthesis.hpp")
+#include "console_io/synthesis.hpp"
+#define CONSOLE_IO_BENCH_SYNTHESISE 1
+#endif
 
 namespace bench {
 namespace {
 
 using console_io::real48;
 
-constexpr int harmonics = 1000;
 constexpr int instants = 1000;
 
 // Coefficients of both signs below 1; F = 50 Hz and DT = 1/20000 s, so that the phases of the
@@ -26,58 +38,143 @@ const operand_set& coefficients() {
   return s;
 }
 
-void synthesis_real48(benchmark::State& state) {
-  std::vector<real48> A(harmonics + 1), B(harmonics + 1);
-  for (int k = 1; k <= harmonics; ++k) {
-    A[k] = real48::nearest(coefficients().x[k % count]);
-    B[k] = real48::nearest(coefficients().y[k % count]);
+// The program's data, as its globals are.
+int harmonics = 0;
+std::vector<real48> A, B;
+real48 F, DT;
+std::vector<real48> Y;  // the value of each instant, in order
+
+void set_up(int n) {
+  harmonics = n;
+  A.assign(static_cast<std::size_t>(n) + 1, real48{});
+  B.assign(static_cast<std::size_t>(n) + 1, real48{});
+  for (int k = 1; k <= n; ++k) {
+    A[static_cast<std::size_t>(k)] =
+        real48::nearest(coefficients().x[static_cast<std::size_t>(k) % count]);
+    B[static_cast<std::size_t>(k)] =
+        real48::nearest(coefficients().y[static_cast<std::size_t>(k) % count]);
   }
-  const real48 F = 50, DT = real48(1) / real48(20000);
-  for (auto _ : state) {
-    real48 T = 0;
-    for (int i = 0; i < instants; ++i, T = T + DT) {
-      real48 WT = (console_io::two_pi * F) * T;
-      real48 S = 0;
-      for (int K = 1; K <= harmonics; ++K) {
-        real48 X = K * WT;
-        S = (S + A[K] * console_io::cos(X)) + B[K] * console_io::sin(X);
-      }
-      benchmark::DoNotOptimize(S);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * harmonics * instants);
+  F = 50;
+  DT = real48(1) / real48(20000);
+  Y.clear();
+  Y.reserve(instants + 1);
 }
 
-void synthesis_double(benchmark::State& state) {
-  std::vector<double> A(harmonics + 1), B(harmonics + 1);
-  for (int k = 1; k <= harmonics; ++k) {
-    A[k] = coefficients().x[k % count];
-    B[k] = coefficients().y[k % count];
+real48 signal_at(real48 T) {
+  const real48 WT = (console_io::two_pi * F) * T;
+  real48 S = 0;
+  for (int K = 1; K <= harmonics; ++K) {
+    const real48 X = K * WT;
+#if defined(CONSOLE_IO_BENCH_SYNTHESISE)
+    const console_io::cos_and_sin CS = console_io::cos_sin(X);
+    S = (S + A[static_cast<std::size_t>(K)] * CS.cos) + B[static_cast<std::size_t>(K)] * CS.sin;
+#else
+    S = (S + A[static_cast<std::size_t>(K)] * console_io::cos(X)) +
+        B[static_cast<std::size_t>(K)] * console_io::sin(X);
+#endif
   }
-  const double F = 50, DT = 1.0 / 20000;
-  const double two_pi = 2 * 3.14159265358979323846;
+  return S;
+}
+
+void items(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * harmonics * static_cast<std::int64_t>(Y.size()));
+}
+
+void synthesis_loop(benchmark::State& state) {
+  set_up(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    double T = 0;
-    for (int i = 0; i < instants; ++i, T = T + DT) {
-      double WT = (two_pi * F) * T;
-      double S = 0;
-      for (int K = 1; K <= harmonics; ++K) {
-        double X = K * WT;
-        S = (S + A[K] * std::cos(X)) + B[K] * std::sin(X);
-      }
-      benchmark::DoNotOptimize(S);
-    }
+    Y.clear();
+    real48 T = 0;
+    for (int i = 0; i < instants; ++i, T = T + DT) Y.push_back(signal_at(T));
+    benchmark::DoNotOptimize(Y.data());
   }
-  state.SetItemsProcessed(state.iterations() * harmonics * instants);
+  items(state);
+}
+
+#if defined(CONSOLE_IO_BENCH_SYNTHESISE)
+int formed = 0;  // instants formed in this run
+real48 next_instant(real48 T) {
+  return ++formed == 1 ? T : T + DT;
+}
+console_io::pass_follows after_pass(real48) {
+  return formed < instants ? console_io::pass_follows::yes : console_io::pass_follows::no;
+}
+void write_pass(real48, real48 y) {
+  Y.push_back(y);
+}
+
+void synthesis_threads(benchmark::State& state) {
+  set_up(static_cast<int>(state.range(0)));
+  const std::string threads = state.range(1) == 0
+                                  ? std::to_string(std::thread::hardware_concurrency())
+                                  : std::to_string(state.range(1));
+  setenv("CONSOLE_IO_THREADS", threads.c_str(), 1);
+  for (auto _ : state) {
+    Y.clear();
+    formed = 0;
+    console_io::synthesise(real48(0), {next_instant, after_pass, signal_at, write_pass});
+    benchmark::DoNotOptimize(Y.data());
+  }
+  unsetenv("CONSOLE_IO_THREADS");
+  state.counters["threads"] = std::stod(threads);
+  items(state);
+}
+#endif
+
+void synthesis_double(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<double> a(static_cast<std::size_t>(n) + 1), b(static_cast<std::size_t>(n) + 1);
+  for (int k = 1; k <= n; ++k) {
+    a[static_cast<std::size_t>(k)] = coefficients().x[static_cast<std::size_t>(k) % count];
+    b[static_cast<std::size_t>(k)] = coefficients().y[static_cast<std::size_t>(k) % count];
+  }
+  const double f = 50, dt = 1.0 / 20000;
+  const double two_pi = 2 * 3.14159265358979323846;
+  std::vector<double> y;
+  y.reserve(instants);
+  for (auto _ : state) {
+    y.clear();
+    double t = 0;
+    for (int i = 0; i < instants; ++i, t = t + dt) {
+      const double wt = (two_pi * f) * t;
+      double s = 0;
+      for (int k = 1; k <= n; ++k) {
+        const double x = k * wt;
+        s = (s + a[static_cast<std::size_t>(k)] * std::cos(x)) +
+            b[static_cast<std::size_t>(k)] * std::sin(x);
+      }
+      y.push_back(s);
+    }
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n * static_cast<std::int64_t>(instants));
 }
 
 }  // namespace
 
 void register_synthesis() {
-  benchmark::RegisterBenchmark("synthesis/real48/terms", synthesis_real48)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("synthesis/double/terms", synthesis_double)
-      ->Unit(benchmark::kMillisecond);
+  for (int n : {1000, 10000}) {
+    const std::string size = std::to_string(n) + "x" + std::to_string(instants);
+    benchmark::RegisterBenchmark(("synthesis/real48/loop/" + size).c_str(), synthesis_loop)
+        ->Arg(n)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+#if defined(CONSOLE_IO_BENCH_SYNTHESISE)
+    benchmark::RegisterBenchmark(("synthesis/real48/threads1/" + size).c_str(), synthesis_threads)
+        ->Args({n, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("synthesis/real48/threads_all/" + size).c_str(),
+                                 synthesis_threads)
+        ->Args({n, 0})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+#endif
+    benchmark::RegisterBenchmark(("synthesis/double/loop/" + size).c_str(), synthesis_double)
+        ->Arg(n)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
 }
 
 }  // namespace bench

@@ -48,6 +48,8 @@ set(CONSOLE_IO_PC_LIBS "")
 foreach(lib IN LISTS CMAKE_DL_LIBS)
   string(APPEND CONSOLE_IO_PC_LIBS " -l${lib}")
 endforeach()
+# The core's synthesis runs on threads.
+string(APPEND CONSOLE_IO_PC_LIBS " -pthread")
 foreach(pc IN ITEMS console_io_core console_io_console console_io)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc

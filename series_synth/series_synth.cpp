@@ -10,6 +10,7 @@
 #include "console_io/cp866.hpp"
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
+#include "console_io/synthesis.hpp"
 #include "dialogue.hpp"
 #include "plot_run/program_outputs.hpp"
 
@@ -21,7 +22,6 @@ using dialogue::read_value;
 constexpr int max_harmonics = 32767;
 
 std::int16_t N;               // number of harmonics: the low 16 bits of what was typed
-int K;                        // harmonic index; 32-bit, as it steps one past N = 32767 at the end
 real48 A0;                    // constant term; the signal's mean is A0/2
 real48 A[max_harmonics + 1];  // cosine coefficients A(1..N)
 real48 B[max_harmonics + 1];  // sine coefficients B(1..N)
@@ -29,12 +29,47 @@ real48 F;                     // fundamental frequency, in hertz
 real48 DT;                    // time step between printed instants, in seconds
 real48 T0;                    // first instant
 real48 TM;                    // end of the range
-real48 T;                     // the current instant
 real48 H;                     // added to T at the top of each pass: 0 first, then DT
-real48 WT;                    // phase of the fundamental at T
-real48 X;                     // phase of harmonic K
-real48 S;                     // running sum of the harmonic terms
-real48 Y;                     // the signal at T
+
+// The instant of the next pass, from the one before: T0 first, then each one DT further.
+real48 next_instant(real48 T) {
+  T = T + H;
+  H = DT;
+  return T;
+}
+
+// Whether a pass follows the one at T.
+pass_follows after_pass(real48 T) {
+  if (!(T < TM)) return pass_follows::no;
+  // A step that does not carry T forward would print the same instant for ever.
+  if (T + H <= T) return pass_follows::stalled;
+  return pass_follows::yes;
+}
+
+// The signal at the instant T. Its values at many instants are computed at once, so it keeps
+// its working values to itself.
+real48 signal_at(real48 T) {
+  const real48 WT = (two_pi * F) * T;  // phase of the fundamental at T
+  real48 S = 0;                        // running sum of the harmonic terms
+  // K is 32-bit, as it steps one past N = 32767 at the end.
+  for (int K = 1; K <= N; ++K) {
+    const real48 X = K * WT;            // phase of harmonic K
+    const cos_and_sin CS = cos_sin(X);  // cos(X) and sin(X), formed side by side
+    S = (S + A[K] * CS.cos) + B[K] * CS.sin;
+  }
+  const real48 Y = A0 / 2 + S;  // the signal at T
+  return Y;
+}
+
+// The line of one pass.
+void write_pass(real48 T, real48 Y) {
+  write_str("Y(");
+  write_real(T, 5, 3);
+  write_str(")=");
+  write_real(Y, 9, 5);
+  write_line();
+  io_check();
+}
 
 // What --help tells of the program, and the pictures and data of its runs.
 const program_info about = {
@@ -57,7 +92,7 @@ int main(int argc, char* argv[]) {
   io_check();
   prompt("введите A0"_cp866);
   A0 = read_value();
-  for (K = 1; K <= N; ++K) {
+  for (int K = 1; K <= N; ++K) {
     prompt("введите A"_cp866, K);
     A[K] = read_value();
     prompt("введите B"_cp866, K);
@@ -72,32 +107,12 @@ int main(int argc, char* argv[]) {
   prompt("введите максимальное время TM"_cp866);
   TM = read_value();
 
-  T = T0;
   H = 0;
-  for (;;) {
-    T = T + H;
-    WT = (two_pi * F) * T;
-    S = 0;
-    for (K = 1; K <= N; ++K) {
-      X = K * WT;
-      S = (S + A[K] * cos(X)) + B[K] * sin(X);
-    }
-    Y = A0 / 2 + S;
-    write_str("Y(");
-    write_real(T, 5, 3);
-    write_str(")=");
-    write_real(Y, 9, 5);
+  // The passes, one instant after another; the values at many of them are computed at once.
+  if (synthesise(T0, {next_instant, after_pass, signal_at, write_pass}) == pass_follows::stalled) {
+    write_str("шаг DT не увеличивает время: вывод остановлен"_cp866);
     write_line();
     io_check();
-    H = DT;
-    if (!(T < TM)) break;
-    // A step that does not carry T forward would print the same instant for ever.
-    if (T + H <= T) {
-      write_str("шаг DT не увеличивает время: вывод остановлен"_cp866);
-      write_line();
-      io_check();
-      break;
-    }
   }
 
   read_line_end();

@@ -15,17 +15,18 @@ SOURCE = source("series_synth", "series_synth.cpp")
 # One value a line: N, A0 (A1, B1 ...), F, DT, T0, TM; and the statement that overflows.
 CASES = [
     # 2*pi*F overflows on the first pass.
-    (["0", "1", "1E38", "1", "0", "1"], "WT = (two_pi * F) * T;"),
+    (["0", "1", "1E38", "1", "0", "1"], "const real48 WT = (two_pi * F) * T;"),
     # T0 + DT beyond the range: the check that the step carries T forward adds them first.
-    (["0", "1", "1E-38", "1E38", "1.5E38", "1.7E38"], "if (T + H <= T) {"),
+    (["0", "1", "1E-38", "1E38", "1.5E38", "1.7E38"], "if (T + H <= T) return pass_follows::stalled;"),
     # A0 / 2 + S with A1 * cos(0) = 1.6E38 and A0 / 2 = 0.5E38.
-    (["1", "1.6E38", "1E38", "0", "1", "1", "0", "0"], "Y = A0 / 2 + S;"),
+    (["1", "1.6E38", "1E38", "0", "1", "1", "0", "0"], "const real48 Y = A0 / 2 + S;"),
 ]
 
 
 def line_of(statement):
     with open(SOURCE, encoding="utf-8") as f:
-        numbers = [n for n, line in enumerate(f, 1) if line.strip() == statement]
+        # The statement's code, its comment aside.
+        numbers = [n for n, line in enumerate(f, 1) if line.split("//")[0].strip() == statement]
     if len(numbers) != 1:
         raise AssertionError(f"{statement!r} is not one line of {SOURCE}: {numbers}")
     return numbers[0]
@@ -53,7 +54,8 @@ class ErrorPlaces(unittest.TestCase):
                 # Pairs of function and file:line, innermost first: the last is the program's.
                 self.assertGreaterEqual(len(frames), 2, frames)
                 function, where = frames[-2], frames[-1]
-                self.assertEqual(function, "main", frames)
+                # One of the program's own functions: main, or a step it gives the synthesis.
+                self.assertFalse(function.startswith("console_io::"), frames)
                 where = re.sub(r" \(discriminator \d+\)$", "", where)
                 self.assertTrue(where.endswith(f"/series_synth/series_synth.cpp:{line_of(statement)}"),
                                 f"addr2line {place}: {frames}")

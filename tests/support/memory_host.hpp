@@ -76,7 +76,10 @@ class memory_host final : public console_io::console_host {
     next_ = chunks_.size();
     offset_ = 0;
   }
-  void begin_line() noexcept override { lines_begun += "<"; }
+  bool begin_line() noexcept override {
+    lines_begun += "<";
+    return terminal_edits_between_lines;
+  }
   void end_line() noexcept override { lines_begun += ">"; }
   int columns() noexcept override { return width; }
   const console_io::terminal_charset& charset() const noexcept override { return charset_; }
@@ -102,6 +105,7 @@ class memory_host final : public console_io::console_host {
   bool mirror_to_stderr = false;     // for a test that dies of the key: shows what it wrote
   std::string lines_begun;           // "<" where a line's collection began, ">" where it ended
   int width = 0;                     // the terminal's columns; 0: not known
+  bool terminal_edits_between_lines = false;  // begin_line's answer: see console_host
 
  private:
   std::vector<std::string> chunks_;

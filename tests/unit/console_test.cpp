@@ -341,6 +341,22 @@ TEST_F(ConsoleTest, TheTerminalCollectsALineFromItsFirstReadToItsEnd) {
   EXPECT_EQ(host().lines_begun, "<><>");
 }
 
+// An Enter typed while the terminal edited the line itself (between two lines) arrives as LF:
+// it is an Enter of its own, not the end of a CR LF whose CR ended the line before. From a pipe
+// a CR LF split between two reads stays one line end.
+TEST_F(ConsoleTest, AnLfAfterTheTerminalsOwnEditingIsAnEnterOfItsOwn) {
+  for (const bool terminal_edits : {true, false}) {
+    SCOPED_TRACE(terminal_edits ? "terminal" : "pipe");
+    type({"0\r", "\n"});
+    host().terminal_edits_between_lines = terminal_edits;
+    EXPECT_EQ(token(), "0");
+    reader().read_line_end();  // the rest of the line "0"
+    reader().read_line_end();  // an empty line at the terminal; from the pipe, the input's end
+    EXPECT_EQ(host().shown, terminal_edits ? "0\r\n\r\n" : "0\r\n");
+    EXPECT_EQ(host().ended(), !terminal_edits);
+  }
+}
+
 // The transcript kept for the files written at the end is what a pipe receives, whatever the
 // terminal is sent: the same run over a terminal of any width keeps the bytes that the run
 // shows with no terminal (width 0), where nothing but plain text is written.

@@ -74,11 +74,11 @@ TEST(StrayZero, IsZeroToComparisonsAndWrittenForms) {
 }
 
 TEST(StrayZero, NegationGivesSixZeroBytes) {
-  GTEST_SKIP() << "known fault, being fixed in the arithmetic kernels: negation flips nothing "
-                  "on a zero but also keeps its stray bytes, instead of giving six zero bytes";
   for (const char* z : stray_zeros) {
     EXPECT_EQ(hex(-bytes(z)), zero_bytes) << z;
-    EXPECT_EQ(hex(real48::from_word(console_io::detail::negated_word(bytes(z).word()))), zero_bytes)
+    EXPECT_EQ(hex(console_io::detail::pack(
+                  console_io::detail::negate(console_io::detail::unpack(bytes(z))))),
+              zero_bytes)
         << z;
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "console_io/elementary.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -66,6 +67,31 @@ TEST(Real48Arithmetic, StatedCases) {
   const real48 smallest = bytes("01 00 00 00 00 00");
   EXPECT_EQ(hex(smallest * near(0.5)), "00 00 00 00 00 00");
   EXPECT_EQ(hex(-real48(0)), "00 00 00 00 00 00");
+}
+
+// A zero with junk in its other five bytes is still zero, and every operation that gives zero for
+// it gives the six zero bytes, the negation as much as the functions.
+TEST(Real48Zero, EveryUnaryOperationOfADirtyZeroGivesSixZeroBytes) {
+  const char* zeros[] = {"00 12 34 56 78 9A", "00 00 00 00 00 80", "00 FF FF FF FF FF",
+                         "00 00 00 00 00 01"};
+  struct operation {
+    const char* name;
+    real48 (*apply)(real48);
+  } operations[] = {
+      {"-x", [](real48 x) { return -x; }},
+      {"abs", [](real48 x) { return console_io::abs(x); }},
+      {"int_part", [](real48 x) { return console_io::int_part(x); }},
+      {"frac", [](real48 x) { return console_io::frac(x); }},
+      {"sqrt", [](real48 x) { return console_io::sqrt(x); }},
+      {"sin", [](real48 x) { return console_io::sin(x); }},
+      {"arctan", [](real48 x) { return console_io::arctan(x); }},
+      {"x * 1", [](real48 x) { return x * real48(1); }},
+      {"x + 0", [](real48 x) { return x + real48(0); }},
+      {"x - x", [](real48 x) { return x - x; }},
+  };
+  for (const char* zero : zeros)
+    for (const auto& op : operations)
+      EXPECT_EQ(hex(op.apply(bytes(zero))), "00 00 00 00 00 00") << op.name << " of " << zero;
 }
 
 TEST(Real48Arithmetic, Failures) {

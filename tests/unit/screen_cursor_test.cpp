@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console_io/line_editor.hpp"
+#include "random_seed.hpp"
 
 using namespace console_io;
 
@@ -97,11 +98,6 @@ void type(screen_cursor& cursor, std::string& out, char c) {
   out += c;
 }
 
-std::uint32_t seed() {
-  const char* s = std::getenv("SCREEN_CURSOR_SEED");
-  return s != nullptr ? static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10)) : 20261223u;
-}
-
 }  // namespace
 
 // The three ways back, byte for byte: inside a row, from a pending wrap, from the left margin.
@@ -171,12 +167,12 @@ TEST(ScreenCursor, AResizeTakesTheLineAsWrittenAtTheNewWidth) {
 // model shows the prompt and the line as it is, erased cells blank, and the cursor where the
 // next character goes.
 TEST(ScreenCursor, TheScreenShowsTheLineAfterEveryKeyAtEveryWidth) {
-  std::uint32_t s = seed();
-  std::mt19937 random(s);
+  std::mt19937_64 random =
+      testing_support::generator("ScreenCursor.TheScreenShowsTheLineAfterEveryKeyAtEveryWidth");
   for (int width : {2, 3, 7, 20, 80}) {
     for (int run = 0; run < 40; ++run) {
-      SCOPED_TRACE("SCREEN_CURSOR_SEED=" + std::to_string(s) + ", width " + std::to_string(width) +
-                   ", run " + std::to_string(run));
+      SCOPED_TRACE(testing_support::seed_text() + ", width " + std::to_string(width) + ", run " +
+                   std::to_string(run));
       vt100_screen screen(width);
       screen_cursor cursor;
       cursor.set_width(width);

@@ -192,7 +192,7 @@ std::string_view console::next_line() {
     put_echo();
     flush();
     if (!collecting) {
-      host_->begin_line();
+      if (host_->begin_line()) keys_.forget_cr();
       collecting = true;
     }
     std::size_t got = 0;

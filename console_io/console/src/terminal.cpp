@@ -69,7 +69,7 @@ class terminal final : public console_host {
   bool pipe_was_ignored() const noexcept { return pipe_ignored_; }
 
   read_status read(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms) override;
-  void begin_line() noexcept override;
+  bool begin_line() noexcept override;
   void end_line() noexcept override;
   int columns() noexcept override;
   void write(std::string_view bytes) override { write_standard_output(bytes); }
@@ -270,9 +270,13 @@ void terminal::give_back() noexcept {
   set_mode(as_found, TCSANOW);
 }
 
-void terminal::begin_line() noexcept {
+bool terminal::begin_line() noexcept {
+  // Between the lines (and before the first) the terminal edited what was typed itself, its
+  // Enter made LF by ICRNL.
+  const bool own_editing = mode_ != in_line;
   collecting_ = 1;
   apply_wanted();
+  return own_editing && mode_ == in_line;
 }
 
 void terminal::end_line() noexcept {

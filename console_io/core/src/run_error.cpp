@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "run_error_capture.hpp"
+
 namespace console_io {
 namespace {
 
 run_error_handler current_handler = nullptr;
+
+// Set on a thread while a run_errors_thrown lives there.
+thread_local bool errors_thrown = false;
 
 struct lookup {
   std::uintptr_t address;
@@ -63,7 +68,7 @@ error_place place_of_call(const void* return_address) noexcept {
 }
 
 void raise_run_error_at(int code, error_place place) {
-  if (current_handler != nullptr) {
+  if (current_handler != nullptr && !errors_thrown) {
     current_handler(code, place);
     std::abort();  // a handler that returns would let the failing operation go on
   }
@@ -75,5 +80,16 @@ void raise_run_error(int code) {
   const void* behind = __builtin_extract_return_addr(__builtin_return_address(0));
   raise_run_error_at(code, place_of_call(behind));
 }
+
+namespace detail {
+
+run_errors_thrown::run_errors_thrown() noexcept : previous_(errors_thrown) {
+  errors_thrown = true;
+}
+run_errors_thrown::~run_errors_thrown() {
+  errors_thrown = previous_;
+}
+
+}  // namespace detail
 
 }  // namespace console_io

@@ -68,7 +68,10 @@ class console_host {
   virtual read_status read(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms) = 0;
   // A line is being collected from the first read for it to its end: keys come one at a time
   // only in between, and the keyboard is as the user had it while the program computes.
-  virtual void begin_line() noexcept {}
+  // Gives true when the keys typed since the previous line went through the terminal's own line
+  // editing, which turns Enter into LF: an LF then is a new Enter, never the second half of a
+  // CR LF whose CR ended the previous line.
+  virtual bool begin_line() noexcept { return false; }
   virtual void end_line() noexcept {}
   // The width of the screen the output is shown on, in columns; 0 when the output goes to no
   // terminal (a file, a pipe), where nothing but plain text may be written.

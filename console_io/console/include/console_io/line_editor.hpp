@@ -58,6 +58,9 @@ class key_decoder {
   // short and an incomplete character are dropped.
   key_batch timeout() noexcept;
   void reset() noexcept;
+  // A CR that ended the previous line no longer pairs with an LF that follows: the LF is an
+  // Enter of its own.
+  void forget_cr() noexcept { after_cr_ = false; }
 
  private:
   enum class state { ground, escape, csi, csi_linux, ss3, meta_char };

@@ -33,4 +33,12 @@ real48 sin(real48 x) noexcept;
 real48 cos(real48 x) noexcept;
 real48 arctan(real48 x) noexcept;
 
+// cos(x) and sin(x), to the bit what cos and sin give, computed side by side: the two chains
+// overlap, so that both take little more time than one. For a program that needs both of one
+// argument, as a Fourier series does.
+struct cos_and_sin {
+  real48 cos, sin;
+};
+cos_and_sin cos_sin(real48 x) noexcept;
+
 }  // namespace console_io

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -69,11 +70,7 @@ class real48 {
 
   // The value with these fields: exponent byte 1..255, 39-bit fraction (or exponent 0: zero).
   static constexpr real48 from_fields(bool negative, unsigned exponent,
-                                      std::uint64_t fraction) noexcept {
-    if (exponent == 0) return real48{};
-    return from_word(exponent | ((fraction & fraction_mask) << 8) |
-                     (std::uint64_t{negative} << 47));
-  }
+                                      std::uint64_t fraction) noexcept;
 
   constexpr unsigned exponent() const noexcept { return low_ & 0xFF; }
   constexpr std::uint64_t fraction() const noexcept { return (word() >> 8) & fraction_mask; }
@@ -121,24 +118,153 @@ inline constexpr real48 half_pi = real48::from_bytes({0x81, 0x21, 0xA2, 0xDA, 0x
 inline constexpr real48 pi = real48::from_bytes({0x82, 0x21, 0xA2, 0xDA, 0x0F, 0x49});
 inline constexpr real48 two_pi = real48::from_bytes({0x83, 0x21, 0xA2, 0xDA, 0x0F, 0x49});
 
+// The working form of the kernels. A value in a chain of operations is held with its fields
+// apart, so that no step takes it out of its six bytes or puts it back: only where a value is
+// stored, or leaves the core, is it packed (pack()). Every operation still rounds exactly as the
+// type is defined to: the form changes where the bits are kept, never what they are.
 namespace detail {
 
-inline constexpr real48 zero{};
+// Bits 8..46 of a word (see real48::word()) hold the fraction, bit 47 the sign; in the working
+// significand bits 8..46 hold the same fraction and bit 47 the leading 1.
+inline constexpr std::uint64_t fraction_field = real48::fraction_mask << 8;
+inline constexpr std::uint64_t leading_one = std::uint64_t{1} << 47;
 
-// A non-zero result from its sign, exponent (1..255 already checked) and 40-bit significand.
-constexpr real48 pack(bool negative, int exponent, std::uint64_t significand) noexcept {
-  return real48::from_word(static_cast<std::uint64_t>(exponent) |
-                           ((significand & real48::fraction_mask) << 8) |
-                           (std::uint64_t{negative} << 47));
+struct unpacked {
+  // The 40-bit significand with its leading 1 at bit 47 and bits 0..7 zero; 0 for zero.
+  std::uint64_t significand = 0;
+  // The exponent byte, 1..255; 0 for zero.
+  std::int32_t exponent = 0;
+  // 1 for a negative value; 0 for a positive one and for zero.
+  std::uint32_t negative = 0;
+};
+
+// An outcome in the working form: a value, or an error number (200 or 205) and a zero.
+struct unpacked_result {
+  unpacked value;
+  int error = 0;
+};
+
+// lhs > rhs ? a : b and lhs == rhs ? a : b as conditional moves. The kernels choose between
+// values by the signs, exponents and magnitudes of their operands, which the branch predictor
+// cannot learn when the operands do not repeat: a mispredicted branch costs more than the work
+// both sides do together. clang takes the hint; g++ would still branch on several selections
+// made by one condition, so it is given the instruction itself.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define CONSOLE_IO_CMOV_ASM 1
+#endif
+template <class T>
+CONSOLE_IO_INLINE constexpr T if_greater(std::int32_t lhs, std::int32_t rhs, T a, T b) noexcept {
+  static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+#if defined(CONSOLE_IO_CMOV_ASM)
+  if (!std::is_constant_evaluated()) {
+    __asm__("cmpl %[r], %[l]\n\tcmovg %[a], %[b]"
+            : [b] "+r"(b)
+            : [l] "r"(lhs), [r] "ri"(rhs), [a] "rm"(a)
+            : "cc");
+    return b;
+  }
+#elif defined(__clang__)
+  return __builtin_unpredictable(lhs > rhs) ? a : b;
+#endif
+  return lhs > rhs ? a : b;
+}
+template <class T>
+CONSOLE_IO_INLINE constexpr T if_equal(std::uint32_t lhs, std::uint32_t rhs, T a, T b) noexcept {
+  static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+#if defined(CONSOLE_IO_CMOV_ASM)
+  if (!std::is_constant_evaluated()) {
+    __asm__("cmpl %[r], %[l]\n\tcmove %[a], %[b]"
+            : [b] "+r"(b)
+            : [l] "r"(lhs), [r] "ri"(rhs), [a] "rm"(a)
+            : "cc");
+    return b;
+  }
+#elif defined(__clang__)
+  return __builtin_unpredictable(lhs == rhs) ? a : b;
+#endif
+  return lhs == rhs ? a : b;
 }
 
-// A zero whatever its other bytes is given back as six zero bytes.
-constexpr real48 canonical(real48 x) noexcept {
-  return x.is_zero() ? zero : x;
+template <class T>
+CONSOLE_IO_INLINE constexpr T choose(bool c, T a, T b) noexcept {
+  static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+#if defined(CONSOLE_IO_CMOV_ASM)
+  if (!std::is_constant_evaluated()) {
+    __asm__("testb %b[c], %b[c]\n\tcmovne %[a], %[b]"
+            : [b] "+r"(b)
+            : [c] "q"(c), [a] "rm"(a)
+            : "cc");
+    return b;
+  }
+#elif defined(__clang__)
+  return __builtin_unpredictable(c) ? a : b;
+#endif
+  return c ? a : b;
 }
 
-// The key that orders real48 values as the numbers they stand for: 0 for every zero, otherwise
-// the 47 bits of exponent and fraction, negated for a negative value.
+// The fields of x. A zero, whatever its other bytes, becomes the one zero of the working form.
+constexpr unpacked unpack(real48 x) noexcept {
+  const std::uint64_t w = x.word();
+  const auto e = static_cast<std::int32_t>(w & 0xFF);
+  if (e == 0) return {};
+  return {(w & fraction_field) | leading_one, e, static_cast<std::uint32_t>(w >> 47) & 1};
+}
+
+// The six bytes of a value in the working form: the one place where a value is put together.
+constexpr real48 pack(unpacked u) noexcept {
+  return real48::from_word((u.significand & fraction_field) |
+                           static_cast<std::uint64_t>(static_cast<std::uint32_t>(u.exponent)) |
+                           (std::uint64_t{u.negative} << 47));
+}
+
+// The one ending of +, -, *, / and of the conversion from double. m holds the exact result's
+// significand with its leading 1 at bit 47 (or is zero, for a zero result), and below its 40 bits
+// the bit that decides the rounding at bit 7; the bits under that one do not matter, since halves
+// go away from zero. e is the exponent byte of that result, of any size. Rounding adds half a unit
+// of the 40th bit and keeps bits 8..47. A result whose exponent is then 0 or below is zero; one
+// above 255 is error 205, with a zero value.
+//
+// The rare cases leave the common path by branches, which the predictor learns since they hardly
+// ever occur: a rounding carry out of bit 47 (only a significand of 40 ones and a set deciding
+// bit gives it), a zero, an exponent out of the range.
+constexpr unpacked_result round_and_pack(std::uint32_t negative, int e, std::uint64_t m) noexcept {
+  assert(m == 0 || (m >> 47) == 1);
+  if (m == 0) [[unlikely]]
+    return {};
+  m += 128;
+  if ((m >> 48) != 0) [[unlikely]] {
+    // The carry leaves 2^48, whose fraction bits are zero as the halved magnitude's are: only
+    // the exponent takes it.
+    m = leading_one;
+    ++e;
+  }
+  if (e <= 0 || e > 255) [[unlikely]]
+    return {{}, e > 255 ? error_overflow : 0};
+  return {{m & ~std::uint64_t{0xFF}, e, negative}};
+}
+
+// The exact value of a non-zero integer below 2^40 with the given sign.
+constexpr unpacked from_magnitude(std::uint32_t negative, std::uint64_t n) noexcept {
+  assert(n != 0 && (n >> 40) == 0);
+  const int top = 63 - std::countl_zero(n);  // the place of the leading 1
+  return {n << (47 - top), 129 + top, negative};
+}
+
+// -x; zero stays the one zero.
+constexpr unpacked negate(unpacked x) noexcept {
+  return {x.significand, x.exponent, x.negative ^ std::uint32_t{x.exponent != 0}};
+}
+constexpr unpacked absolute(unpacked x) noexcept {
+  return {x.significand, x.exponent, 0};
+}
+
+// The key that orders values as the numbers they stand for: 0 for zero, otherwise exponent and
+// significand, negated for a negative value.
+constexpr std::int64_t order_key(unpacked x) noexcept {
+  const auto magnitude = static_cast<std::int64_t>(
+      (std::uint64_t(static_cast<std::uint32_t>(x.exponent)) << 48) | x.significand);
+  return x.negative != 0 ? -magnitude : magnitude;
+}
 constexpr std::int64_t order_key(real48 x) noexcept {
   const std::uint64_t w = x.word();
   const std::uint64_t exponent = w & 0xFF;
@@ -147,16 +273,171 @@ constexpr std::int64_t order_key(real48 x) noexcept {
   return (w >> 47) != 0 ? -magnitude : magnitude;
 }
 
+// The sum of b and the aligned a where the result may have lost more than one leading place:
+// unlike signs on exponents at most one apart. The smaller magnitude is taken from the larger,
+// whose sign the result has; equal magnitudes cancel to zero. The difference is normalised by its
+// count of leading zeros, each place moved lowering the exponent.
+constexpr unpacked_result add_cancelling(std::uint64_t ma, std::uint32_t sa, std::uint64_t mb,
+                                         std::uint32_t sb, std::int32_t eb) noexcept {
+  const auto t = static_cast<std::int64_t>(mb - ma);
+  const std::uint64_t m = static_cast<std::uint64_t>(t < 0 ? -t : t);  // below 2^48
+  const int lz = std::countl_zero(m) - 16;                             // 64 for zero: caught
+  if (m == 0) return {};
+  return round_and_pack(t < 0 ? sa : sb, eb - lz, m << lz);
+}
+
+// Addition in the 48-bit field of the operand with the larger exponent: its 40 significant bits
+// and 8 further bits below them. Alignment drops what leaves the field; those bits take no part
+// in the rounding. With the exponents more than 40 apart the smaller operand is dropped whole. A
+// zero operand has a zero significand and the smallest exponent, so it aligns to nothing and the
+// other operand comes back as it is.
+//
+// A sum lies in [2^47, 2^49) and moves right by one place or none, dropping the lowest bit of
+// the field when it moves; a difference of operands at least two places apart, or one place with
+// at most one place cancelled, lies in [2^46, 2^48) and moves left by one place or none. Both are
+// formed and the signs choose, without a branch. The other differences, which may cancel many
+// places, take add_cancelling.
+constexpr unpacked_result add(unpacked x, unpacked y) noexcept {
+  const std::int32_t d = x.exponent - y.exponent;
+  if (d > 40 || d < -40) [[unlikely]]
+    return {d > 0 ? x : y};
+  // b has the larger exponent, a the other; on equal exponents a is x.
+  const std::uint64_t ma0 = if_greater(x.exponent, y.exponent, y.significand, x.significand);
+  const std::uint64_t mb = if_greater(x.exponent, y.exponent, x.significand, y.significand);
+  const std::int32_t eb = if_greater(x.exponent, y.exponent, x.exponent, y.exponent);
+  const std::uint32_t sb = if_greater(x.exponent, y.exponent, x.negative, y.negative);
+  const auto shift = static_cast<std::uint32_t>(if_greater(x.exponent, y.exponent, d, -d));
+  const std::uint64_t ma = ma0 >> shift;
+  const std::uint64_t sum = mb + ma;
+  const std::uint64_t difference = mb - ma;
+  // One test of both signs and range, so that the signs, which the predictor cannot learn, do
+  // not take a branch of their own: only a difference outside [2^46, 2^48) of unlike signs
+  // leaves the common path.
+  const bool deep =
+      (x.negative ^ y.negative) &
+      static_cast<std::uint32_t>(difference - (leading_one >> 1) >= (leading_one >> 1) * 3);
+  if (deep) [[unlikely]]
+    return add_cancelling(ma, sb ^ 1, mb, sb, eb);
+  const auto carry = static_cast<std::uint32_t>(sum >> 48);
+  // Both forms are made whatever the signs; a difference that is not used may have wrapped, so
+  // its shift is kept to the one bit that matters where it is used.
+  const auto full = static_cast<std::uint32_t>(difference >> 47) & 1;
+  const std::uint64_t m = if_equal(x.negative, y.negative, sum >> carry, (difference << 1) >> full);
+  const std::int32_t e = if_equal(x.negative, y.negative, eb + static_cast<std::int32_t>(carry),
+                                  eb - 1 + static_cast<std::int32_t>(full));
+  return round_and_pack(sb, e, m);
+}
+
+// add(x, y) without a branch on the operands, for additions that cancel often (the steps of an
+// argument reduction, where the operands are close in magnitude and of unlike sign): the
+// difference, whatever places it cancels, is normalised by its count of leading zeros, where
+// add() would leave its common path. The same operation, the same bits: tested against add().
+constexpr unpacked_result add_branchless(unpacked x, unpacked y) noexcept {
+  const std::int32_t d = x.exponent - y.exponent;
+  const std::uint64_t ma0 = if_greater(x.exponent, y.exponent, y.significand, x.significand);
+  const std::uint64_t mb = if_greater(x.exponent, y.exponent, x.significand, y.significand);
+  const std::int32_t eb = if_greater(x.exponent, y.exponent, x.exponent, y.exponent);
+  const std::uint32_t sa = if_greater(x.exponent, y.exponent, y.negative, x.negative);
+  const std::uint32_t sb = if_greater(x.exponent, y.exponent, x.negative, y.negative);
+  const auto distance = static_cast<std::uint32_t>(if_greater(x.exponent, y.exponent, d, -d));
+  // More than 40 places apart, the smaller operand is dropped whole.
+  const std::uint64_t ma = choose(distance > 40, std::uint64_t{0}, ma0 >> (distance & 63));
+  const auto t = static_cast<std::int64_t>(mb - ma);
+  const bool like = sa == sb;
+  const std::uint64_t m =
+      choose(like, mb + ma, static_cast<std::uint64_t>(choose(t < 0, -t, t)));  // below 2^49
+  const std::uint32_t negative = choose(!like && t < 0, sa, sb);
+  const int lz = std::countl_zero(m);  // 15 to 64: 64 for an exact cancellation
+  return round_and_pack(negative, eb + 16 - lz, (m << (lz & 63)) >> 16);
+}
+
+// add(p, c) where the caller knows that c is non-zero and that p is zero or the smaller with at
+// most one leading place cancelled: p has the sign of c and an exponent byte not above c's, or p
+// has the other sign and an exponent byte at least 2 below c's, or 1 below with |c| - |p| at
+// least half the power of two below |c|. Such is the addition of a value known by its range to
+// be the smaller, as a coefficient to the partial sum of a power series. Then c is the larger
+// operand and the sum or difference lies in [2^46, 2^49): it moves by one place or none, the
+// exponent of c less one at the least, and no count of leading zeros is needed.
+constexpr unpacked_result add_to_larger(unpacked p, unpacked c) noexcept {
+  assert(c.exponent != 0 && p.exponent <= c.exponent);
+  const auto d = static_cast<std::uint32_t>(c.exponent - p.exponent);
+  const std::uint64_t ma = d > 40 ? 0 : p.significand >> (d & 63);
+  const bool like = p.negative == c.negative;
+  assert(like || p.exponent == 0 || d >= 2 ||
+         (d == 1 && 2 * c.significand - p.significand >= leading_one));
+  std::uint64_t m = like ? c.significand + ma : c.significand - ma;
+  // k is the place of the leading 1 less 46: the result moves by k - 1, and a move to the right
+  // drops the lowest bit.
+  const auto k = static_cast<unsigned>((m >> 47) != 0) + static_cast<unsigned>(m >> 48);
+  m = (m << 1) >> k;
+  return round_and_pack(c.negative, c.exponent + static_cast<int>(k) - 1, m);
+}
+
+// The exact product of the two 40-bit significands (below 2^80) rounded to 40 bits. With halves
+// going away from zero the rounding needs no bit below the one that decides it, so the high word
+// of one 64 x 64 multiplication is enough: the significands scaled by 2^16 and 2^0 give
+// h = floor(sx * sy / 2^32) in [2^46, 2^48), whose bit 47 is set when the product of the
+// significands is 2 or more. A zero operand gives h = 0, a zero result.
+constexpr unpacked_result mul(unpacked x, unpacked y) noexcept {
+  __extension__ using u128 = unsigned __int128;
+  const auto h =
+      static_cast<std::uint64_t>((static_cast<u128>(x.significand << 16) * y.significand) >> 64);
+  const auto top = static_cast<unsigned>(h >> 47);
+  const std::uint64_t m = (h << 1) >> top;
+  return round_and_pack(x.negative ^ y.negative,
+                        x.exponent + y.exponent + static_cast<int>(top) - 129, m);
+}
+
+// floor(n * 2^48 / d) for n below 2^48 and d in [2^47, 2^48): below 2^49.
+constexpr std::uint64_t scaled_quotient(std::uint64_t n, std::uint64_t d) noexcept {
+  assert((d >> 47) == 1 && (n >> 48) == 0);
+#if defined(__x86_64__)
+  if (!std::is_constant_evaluated()) {
+    // One division of the 128-bit n * 2^48 by d: its high word n / 2^16 lies below d, so the
+    // quotient fits the 64-bit result and the processor raises no fault.
+    std::uint64_t q, r;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(n << 48), "d"(n >> 16), "rm"(d) : "cc");
+    return q;
+  }
+#endif
+  __extension__ using u128 = unsigned __int128;
+  return static_cast<std::uint64_t>((static_cast<u128>(n) << 48) / d);
+}
+
+// The exact quotient of the significands rounded to 40 bits. q = floor(sx * 2^48 / sy) holds the
+// leading bits of the exact quotient: its leading 1 lies at bit 48 when sx >= sy and at bit 47
+// otherwise, and the bit after the 40 kept is a bit of the exact quotient, the one that decides.
+constexpr unpacked_result div(unpacked x, unpacked y) noexcept {
+  if (y.exponent == 0) return {{}, error_division_by_zero};
+  const std::uint64_t q = scaled_quotient(x.significand, y.significand);
+  const auto top = static_cast<unsigned>(q >> 48);
+  return round_and_pack(x.negative ^ y.negative,
+                        x.exponent - y.exponent + 128 + static_cast<int>(top), q >> top);
+}
+
+constexpr unpacked_result sub(unpacked x, unpacked y) noexcept {
+  return add(x, negate(y));
+}
+
+constexpr arith_result packed(unpacked_result r) noexcept {
+  return {pack(r.value), r.error};
+}
+
 }  // namespace detail
+
+constexpr real48 real48::from_fields(bool negative, unsigned exponent,
+                                     std::uint64_t fraction) noexcept {
+  if (exponent == 0) return real48{};
+  return detail::pack({((fraction & fraction_mask) << 8) | detail::leading_one,
+                       static_cast<std::int32_t>(exponent & 0xFF), std::uint32_t{negative}});
+}
 
 constexpr real48::real48(std::int32_t n) noexcept {
   if (n == 0) return;
   // |n| as unsigned, so that -2^31 needs no special case.
-  std::uint32_t magnitude =
+  const std::uint32_t magnitude =
       n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
-  int top = 31 - std::countl_zero(magnitude);  // position of the highest 1 bit
-  std::uint64_t significand = std::uint64_t{magnitude} << (39 - top);
-  *this = detail::pack(n < 0, 129 + top, significand);
+  *this = detail::pack(detail::from_magnitude(n < 0, magnitude));
 }
 
 constexpr double real48::to_double() const noexcept {
@@ -167,232 +448,29 @@ constexpr double real48::to_double() const noexcept {
   return std::bit_cast<double>(bits);
 }
 
+// Every zero, whatever its other bytes, gives six zero bytes; no negative zero ever arises.
 constexpr real48 operator-(real48 x) noexcept {
-  // Zero stays zero, its bytes untouched: no negative zero ever arises.
-  const std::uint64_t w = x.word();
-  return real48::from_word(w ^ (std::uint64_t{(w & 0xFF) != 0} << 47));
+  return detail::pack(detail::negate(detail::unpack(x)));
 }
 
 constexpr real48 abs(real48 x) noexcept {
-  return x.is_negative() ? -x : detail::canonical(x);
+  return detail::pack(detail::absolute(detail::unpack(x)));
 }
-
-namespace detail {
-
-// The kernels work on the value as one word (see word()): the exponent in bits 0..7, the
-// fraction in bits 8..46, the sign in bit 47. Their selections are written so that the compiler
-// can make them conditional moves: random operands would make branches on them mispredict.
-inline constexpr std::uint64_t fraction_field = real48::fraction_mask << 8;
-inline constexpr std::uint64_t sign_field = std::uint64_t{1} << 47;
-
-constexpr unsigned exponent_of(std::uint64_t w) noexcept {
-  return static_cast<unsigned>(w & 0xFF);
-}
-// The 40-bit significand with its leading 1 at bit 47 and eight zero bits below it.
-constexpr std::uint64_t working_significand(std::uint64_t w) noexcept {
-  return (w & fraction_field) | sign_field;
-}
-// The 40-bit significand 2^39 + f.
-constexpr std::uint64_t significand_of(std::uint64_t w) noexcept {
-  return ((w >> 8) & real48::fraction_mask) | real48::hidden_bit;
-}
-
-// The word of a non-zero result: exponent (1..255 already checked), the fraction taken from the
-// 40-bit significand, the sign.
-constexpr std::uint64_t word_of(bool negative, unsigned exponent,
-                                std::uint64_t significand) noexcept {
-  return exponent | ((significand << 8) & fraction_field) | (std::uint64_t{negative} << 47);
-}
-
-// What the kernels give back: the six bytes of the result as a word (see word()), or an error
-// number and a zero word. Chains of operations inside the library keep their values as words,
-// so that nothing is taken apart and put together again between one operation and the next.
-struct word_result {
-  std::uint64_t word = 0;
-  int error = 0;
-};
-constexpr arith_result result_of(word_result r) noexcept {
-  return {real48::from_word(r.word), r.error};
-}
-// The negation of a value held as a word; zero stays zero.
-constexpr std::uint64_t negated_word(std::uint64_t w) noexcept {
-  return w ^ (std::uint64_t{(w & 0xFF) != 0} << 47);
-}
-}  // namespace detail
-
-// Addition in the 48-bit working form: the 40 significant bits with the leading 1 at bit 47 and
-// 8 further bits below them. Alignment drops what leaves the field; those bits take no part in
-// the rounding, which adds half a unit of the 40th bit (128) and keeps bits 8..46.
-//
-// Only unlike signs with exponents at most one apart can cancel more than one leading bit; every
-// other sum or difference lies in [2^46, 2^49) and moves by at most one place, without a count of
-// leading zeros. That rare case takes a branch of its own.
-namespace detail {
-constexpr word_result add_words(std::uint64_t wx, std::uint64_t wy) noexcept {
-  const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
-  if (ey == 0) return {ex == 0 ? 0 : wx};  // a zero is given back as zeros
-  if (ex == 0) return {wy};
-
-  // A has the smaller exponent, B the other; on equal exponents A is x.
-  const bool swap = ex > ey;
-  const std::uint64_t mx = detail::working_significand(wx), my = detail::working_significand(wy);
-  const std::uint64_t wb = swap ? wx : wy;
-  const unsigned d = swap ? ex - ey : ey - ex;
-  if (d > 40) return {wb};
-  const std::uint64_t ma = (swap ? my : mx) >> d;
-  const std::uint64_t mb = swap ? mx : my;
-  const unsigned eb = swap ? ex : ey;
-  const bool like = ((wx ^ wy) >> 47) == 0;
-
-  std::uint64_t m;
-  int e;
-  std::uint64_t sign;
-  if (like || d >= 2) [[likely]] {
-    // A sum lies in [2^47, 2^49); with d >= 2, mb >= 2^47 > 2 * ma, so mb - ma lies in
-    // [2^46, 2^48). k is the place of the leading 1 less 46: the result moves by k - 1, and a
-    // move to the right drops the lowest bit.
-    m = like ? ma + mb : mb - ma;
-    const unsigned k = unsigned{(m >> 47) != 0} + static_cast<unsigned>(m >> 48);
-    m = (m << 1) >> k;
-    e = static_cast<int>(eb + k) - 1;  // at least 2: no underflow here
-    sign = wb & detail::sign_field;
-  } else {
-    // Unlike signs subtract the smaller magnitude from the larger, whose sign the result takes;
-    // equal magnitudes cancel to zero.
-    const auto t = static_cast<std::int64_t>(ma - mb);
-    if (t == 0) return {0};
-    const std::uint64_t wa = swap ? wy : wx;
-    sign = (t > 0 ? wa : wb) & detail::sign_field;
-    m = static_cast<std::uint64_t>(t > 0 ? t : -t);  // below 2^48
-    // Each place moved left lowers the exponent; reaching 0 is an underflow to zero.
-    const int lz = std::countl_zero(m) - 16;
-    e = static_cast<int>(eb) - lz;
-    if (e <= 0) return {0};
-    m <<= lz;
-  }
-  // Rounding. A carry into a 49th bit leaves 2^48, whose bits 8..46 are zero as the fraction of
-  // the halved magnitude is: only the exponent needs it.
-  m += 128;
-  e += static_cast<int>(m >> 48);
-  if (e > 255) return {0, error_overflow};
-  return {(m & detail::fraction_field) | static_cast<unsigned>(e) | sign};
-}
-// add_words(p, c) where the caller knows that c is non-zero and that p is zero or smaller with
-// at most one leading place cancelled: p has the sign of c and an exponent byte not above c's,
-// or p has the other sign and an exponent byte at least 2 below c's, or 1 below with |c| - |p| at
-// least half the power of two below |c|. Such is the addition of a value known by its range to
-// be the smaller, as a coefficient to the partial sum of a power series. Then c is always the
-// larger operand and the result is the one add_words gives on its common path, without its swap
-// and its count of leading zeros: in the last case add_words takes its cancellation path, where
-// the difference mc - ma, at least 2^46 then, is normalised by one place or none just as here,
-// with the same exponent. A zero p, and a p more than 40 places below c, leave ma = 0 and so mc,
-// whose low eight bits are zero: the rounding changes nothing and c comes back, as add_words
-// gives it. A sum or difference lies in [2^46, 2^49), so the exponent is at least c's less 1.
-constexpr word_result add_to_larger_words(std::uint64_t wp, std::uint64_t wc) noexcept {
-  const unsigned ep = detail::exponent_of(wp), ec = detail::exponent_of(wc);
-  const unsigned d = ec - ep;
-  const std::uint64_t mp = detail::working_significand(wp);
-  const std::uint64_t ma = (d > 40 || ep == 0) ? 0 : mp >> (d & 63);
-  const std::uint64_t mc = detail::working_significand(wc);
-  const bool like = ((wp ^ wc) >> 47) == 0;
-  std::uint64_t m = like ? mc + ma : mc - ma;
-  const unsigned k = unsigned{(m >> 47) != 0} + static_cast<unsigned>(m >> 48);
-  m = (m << 1) >> k;
-  int e = static_cast<int>(ec + k) - 1;
-  m += 128;
-  e += static_cast<int>(m >> 48);
-  if (e > 255) return {0, error_overflow};
-  return {(m & detail::fraction_field) | static_cast<unsigned>(e) | (wc & detail::sign_field)};
-}
-}  // namespace detail
 
 constexpr arith_result try_add(real48 x, real48 y) noexcept {
-  return detail::result_of(detail::add_words(x.word(), y.word()));
+  return detail::packed(detail::add(detail::unpack(x), detail::unpack(y)));
 }
 
 constexpr arith_result try_sub(real48 x, real48 y) noexcept {
-  return detail::result_of(detail::add_words(x.word(), detail::negated_word(y.word())));
+  return detail::packed(detail::sub(detail::unpack(x), detail::unpack(y)));
 }
-
-// The exact product of the two 40-bit significands (below 2^80) rounded to 40 bits, halfway
-// cases away from zero. With halves going away from zero the rounding needs no bit below the
-// one that decides it, so the high word of one 64 x 64 multiplication is enough.
-namespace detail {
-constexpr word_result mul_words(std::uint64_t wx, std::uint64_t wy) noexcept {
-  const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
-  if (ex == 0 || ey == 0) return {0};
-  __extension__ using u128 = unsigned __int128;
-  // The significands scaled by 2^24 and 2^2: the high word is the product shifted right by 38,
-  // in [2^40, 2^42); bit 41 is set when the significands' product is 2 or more.
-  const std::uint64_t a = detail::working_significand(wx) << 16;
-  const std::uint64_t b = detail::working_significand(wy) >> 6;
-  const auto h = static_cast<std::uint64_t>((static_cast<u128>(a) * b) >> 64);
-  const auto top = static_cast<unsigned>(h >> 41);
-  // Leading 1 at bit 41 in both cases; a doubled h has a zero at bit 0, so adding 2 and dropping
-  // two bits rounds at the right place either way.
-  const std::uint64_t q = ((top != 0 ? h : h << 1) + 2) >> 2;
-  // A rounding carry gives 2^40, whose fraction bits are zero as they should be: only the
-  // exponent takes it.
-  const int e = static_cast<int>(ex + ey + top + static_cast<unsigned>(q >> 40)) - 129;
-  if (e <= 0) return {0};
-  if (e > 255) return {0, error_overflow};
-  return {((q << 8) & detail::fraction_field) | static_cast<unsigned>(e) |
-          ((wx ^ wy) & detail::sign_field)};
-}
-}  // namespace detail
 
 constexpr arith_result try_mul(real48 x, real48 y) noexcept {
-  return detail::result_of(detail::mul_words(x.word(), y.word()));
+  return detail::packed(detail::mul(detail::unpack(x), detail::unpack(y)));
 }
-
-namespace detail {
-// floor(n * 2^40 / d) and its remainder, for n, d in [2^39, 2^40): a quotient below 2^41.
-struct quotient_remainder {
-  std::uint64_t quotient, remainder;
-};
-constexpr quotient_remainder scaled_quotient(std::uint64_t n, std::uint64_t d) noexcept {
-#if defined(__x86_64__)
-  if (!std::is_constant_evaluated()) {
-    // One division of the 128-bit n * 2^40 by d; the quotient fits the 64-bit result.
-    std::uint64_t q, r;
-    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(n << 40), "d"(n >> 24), "rm"(d) : "cc");
-    return {q, r};
-  }
-#endif
-  // Long division in two 64-bit steps: n * 2^23 fits in 63 bits, and so does the remainder
-  // (below 2^40) shifted by the remaining 17 places.
-  const std::uint64_t n1 = n << 23;
-  const std::uint64_t q1 = n1 / d, r1 = n1 % d;
-  const std::uint64_t n2 = r1 << 17;
-  return {(q1 << 17) | (n2 / d), n2 % d};
-}
-}  // namespace detail
-
-// The exact quotient of the significands rounded to 40 bits, halfway cases away from zero.
-// q = floor(sx * 2^40 / sy) with remainder r is formed first, whatever the order of sx and sy, so
-// that the division does not wait for their comparison. For sx >= sy, q has 41 bits and its last
-// one, one or zero, decides the rounding. For sx < sy, q has 40 bits and the bit that decides is
-// the next one of the quotient, floor(2r / sy), which is 1 exactly when 2r >= sy (r < sy).
-namespace detail {
-constexpr word_result div_words(std::uint64_t wx, std::uint64_t wy) noexcept {
-  const unsigned ex = detail::exponent_of(wx), ey = detail::exponent_of(wy);
-  if (ey == 0) return {0, error_division_by_zero};
-  if (ex == 0) return {0};
-  const std::uint64_t sx = detail::significand_of(wx), sy = detail::significand_of(wy);
-  const unsigned below_one = sx < sy;
-  const auto [q0, r] = detail::scaled_quotient(sx, sy);
-  const std::uint64_t q = below_one ? q0 + std::uint64_t{2 * r >= sy} : (q0 + 1) >> 1;
-  // A rounding carry gives 2^40, whose fraction bits are zero: only the exponent takes it.
-  const auto carry = static_cast<unsigned>(q >> 40);
-  const int e = static_cast<int>(ex + carry + 129) - static_cast<int>(ey + below_one);
-  if (e <= 0) return {0};
-  if (e > 255) return {0, error_overflow};
-  return {detail::word_of(((wx ^ wy) >> 47) != 0, static_cast<unsigned>(e), q)};
-}
-}  // namespace detail
 
 constexpr arith_result try_div(real48 x, real48 y) noexcept {
-  return detail::result_of(detail::div_words(x.word(), y.word()));
+  return detail::packed(detail::div(detail::unpack(x), detail::unpack(y)));
 }
 
 // The 32-bit integer nearest to x, halves away from zero; 207 outside -2^31..2^31-1.
@@ -416,8 +494,8 @@ constexpr round_result try_round(real48 x) noexcept {
 
 // x with every fraction bit of weight below 1 cleared, its sign kept. Never fails.
 constexpr real48 int_part(real48 x) noexcept {
-  if (x.exponent() < 129) return detail::zero;  // zero, or a magnitude below 1
-  if (x.exponent() >= 168) return x;            // 2^39 or more: an integer already
+  if (x.exponent() < 129) return real48{};  // zero, or a magnitude below 1
+  if (x.exponent() >= 168) return x;        // 2^39 or more: an integer already
   int drop = 168 - static_cast<int>(x.exponent());
   return real48::from_word(x.word() & ~(((std::uint64_t{1} << drop) - 1) << 8));
 }

@@ -1,0 +1,136 @@
+"""series_synth and series_synth_phase computing on one thread and on many threads: every byte of
+the output and the exit status the same, run-time errors in the middle of a run included, and the
+interrupt key acted on after the next line.
+
+SYNTHESIS_TEST_SEED sets the seed of the random dialogues; it is printed with every failure."""
+
+import os
+import random
+import re
+import signal
+import subprocess
+import unittest
+
+from program_runs import DEFAULT_ENV, program, run_piped
+
+TIMEOUT = 120
+SEED = int(os.environ.get("SYNTHESIS_TEST_SEED", "0") or 0) or random.SystemRandom().randrange(1 << 32)
+THREADS = ["2", "3", "8", "32"]
+LINE = re.compile(rb"Y\([^)]*\)=[^\r]*\r\n")
+
+
+def dialogue(n, a0, pairs, f, dt, t0, tm):
+    """The answers of one run, one value a line."""
+    values = [str(n), a0] + [v for pair in pairs for v in pair] + [f, dt, t0, tm, ""]
+    return ("\n".join(values) + "\n").encode()
+
+
+def run(name, data, threads):
+    env = {**DEFAULT_ENV, "CONSOLE_IO_THREADS": threads}
+    return run_piped(name, data, env, timeout=TIMEOUT)
+
+
+def random_dialogue(rng, phase):
+    n = rng.randint(1, 60)
+
+    def number(lo, hi):
+        return f"{rng.uniform(lo, hi):.6g}"
+
+    pairs = [(number(-2, 2), number(-3.2, 3.2) if phase else number(-2, 2)) for _ in range(n)]
+    dt = number(0.0005, 0.01)
+    t0 = number(-0.05, 0.05)
+    tm = f"{float(t0) + float(dt) * rng.randint(1, 400):.6g}"
+    return dialogue(n, number(-1, 1), pairs, number(1, 60), dt, t0, tm)
+
+
+# Dialogues whose runs end early: an overflow at an instant in the middle (in X = K * WT from the
+# tenth instant on, in WT itself from the 28th), the three overflows of one statement each, and a
+# step too small to move the instant.
+ENDINGS = [
+    dialogue(3, "1", [("1", "1")] * 3, "1E36", "1", "0", "100"),
+    dialogue(1, "1", [("1", "1")], "1E36", "1", "0", "100"),
+    dialogue(0, "1", [], "1E38", "1", "0", "1"),
+    dialogue(0, "1", [], "1E-38", "1E38", "1.5E38", "1.7E38"),
+    dialogue(1, "1.6E38", [("1E38", "0")], "1", "1", "0", "0"),
+    dialogue(2, "0.5", [("1", "2"), ("3", "4")], "50", "1E-12", "1000", "2000"),
+]
+
+
+class SameOnEveryThreadCount(unittest.TestCase):
+    def check(self, name, data):
+        serial = run(name, data, "1")
+        self.assertIn(serial.status, (0, 205), serial.stdout[-300:])
+        for threads in THREADS:
+            parallel = run(name, data, threads)
+            self.assertEqual((parallel.status, parallel.stdout), (serial.status, serial.stdout),
+                             f"{name} on {threads} threads, seed {SEED}, input {data[:200]!r}")
+        return serial
+
+    def test_random_dialogues(self):
+        rng = random.Random(SEED)
+        for name, phase in (("series_synth", False), ("series_synth_phase", True)):
+            for _ in range(6):
+                with self.subTest(program=name):
+                    serial = self.check(name, random_dialogue(rng, phase))
+                    self.assertEqual(serial.status, 0)
+
+    def test_runs_that_end_in_the_middle(self):
+        for name in ("series_synth", "series_synth_phase"):
+            for data in ENDINGS:
+                with self.subTest(program=name, input=data):
+                    serial = self.check(name, data)
+                    if serial.status == 205:
+                        self.assertIn(b"Runtime error 205 at ", serial.stdout)
+
+    def test_an_error_in_the_middle_comes_after_the_lines_before_it(self):
+        serial = self.check("series_synth", ENDINGS[0])
+        # X = 3 * WT overflows from T = 10 on: the instants 0 to 9 are written, then the error.
+        self.assertEqual(len(LINE.findall(serial.stdout)), 10)
+        self.assertRegex(serial.stdout, rb"Y\( *9\.000\)=[^\r]*\r\nRuntime error 205 at ")
+
+
+class Interrupt(unittest.TestCase):
+    def test_the_interrupt_key_ends_the_run_after_the_next_line(self):
+        name = program("series_synth")
+        n = 3000
+        data = dialogue(n, "1", [("0.001", "0.002")] * n, "50", "0.0001", "0", "1000")
+        p = subprocess.Popen([name], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             env={**DEFAULT_ENV, "CONSOLE_IO_THREADS": "8"},
+                             preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        try:
+            p.stdin.write(data)
+            p.stdin.close()
+            p.stdin = None  # written whole: communicate() below only reads
+            out = b""
+            while b"Y(" not in out:  # the first line of the synthesis is out
+                chunk = p.stdout.read1(65536)
+                self.assertTrue(chunk, out[-300:])
+                out += chunk
+            p.send_signal(signal.SIGINT)
+            out += p.communicate(timeout=TIMEOUT)[0]
+        finally:
+            p.kill()
+        self.assertEqual(p.returncode, 255)
+        self.assertTrue(out.endswith(b"^C\r\n"), out[-300:])
+        lines = LINE.findall(out)
+        self.assertLess(len(lines), 10000, "the run went on long after the key")
+        # The lines written are those of the serial run, whole.
+        serial = subprocess.Popen([name], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  env={**DEFAULT_ENV, "CONSOLE_IO_THREADS": "1"})
+        try:
+            serial.stdin.write(data)
+            serial.stdin.close()
+            seen = b""
+            while len(LINE.findall(seen)) < len(lines):
+                chunk = serial.stdout.read1(65536)
+                self.assertTrue(chunk)
+                seen += chunk
+        finally:
+            serial.kill()
+            serial.wait()
+        self.assertEqual(LINE.findall(seen)[:len(lines)], lines)
+
+
+if __name__ == "__main__":
+    print(f"SYNTHESIS_TEST_SEED={SEED}")
+    unittest.main()
