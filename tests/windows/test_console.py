@@ -163,6 +163,17 @@ class Editing(unittest.TestCase):
             self.assertEqual(after, before)
 
 
+    def test_ctrl_c_during_a_computation_ends_after_its_next_output(self):
+        with Pane("exit_interrupt") as pane:
+            pane.wait_for("ready")  # then a second of computing
+            pane.keys("C-c")
+            status, shown = pane.finish()
+            self.assertEqual(status, 255)
+            # wine's console echoes "^C" itself where the cursor stands when the key comes
+            # during output; the program's own "^C" follows the output in progress.
+            self.assertIn(shown, (["ready", "done", "^C"], ["ready", "^Cdone", "^C"]))
+
+
 class Programs(unittest.TestCase):
     def test_a_synthesis_typed_at_the_console(self):
         with Pane("series_synth") as pane:

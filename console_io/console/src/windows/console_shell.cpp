@@ -109,7 +109,7 @@ class pipe_reader {
     if (ready_ == nullptr || wanted_ == nullptr) return false;
     HANDLE thread = CreateThread(nullptr, 0, run, this, 0, nullptr);
     if (thread == nullptr) return false;
-    CloseHandle(thread);  // it ends with the input, or with the process
+    CloseHandle(thread);  // it stays until the process ends
     return true;
   }
 
