@@ -13,9 +13,22 @@ page, so texts are compared in CP866 here, where the Linux tests compare UTF-8.
 import os
 import re
 import shlex
+import signal
 import subprocess
+import sys
+import types
 import unittest
 from typing import NamedTuple
+
+# The transcripts and the hostile table are taken from the Linux tests' modules, which import the
+# pseudo-terminal session at their top. On Windows itself there is none (no termios): a
+# stand-in lets those modules load, and the tests here never use it.
+try:
+    import termios  # noqa: F401
+except ImportError:
+    stand_in = types.ModuleType("pty_session")
+    stand_in.PtySession = None
+    sys.modules.setdefault("pty_session", stand_in)
 
 EMULATOR = shlex.split(os.environ.get("CONSOLE_TEST_EMULATOR", ""))
 RUN_TIMEOUT = 60  # seconds; wine starts a program in some 30 ms, but a loaded machine is slower
@@ -70,3 +83,14 @@ def run_piped(name, data=b"", stdin=None, timeout=RUN_TIMEOUT):
 
 def cp866(text):
     return text.encode(ENCODING)
+
+
+# The interrupt key sent from outside: the SIGINT that wine turns into Ctrl-C, or on Windows
+# itself Ctrl-Break, which a program started in a process group of its own receives (Ctrl-C is
+# off in such a group).
+if os.name == "nt":
+    INTERRUPT = signal.CTRL_BREAK_EVENT
+    OWN_GROUP = {"creationflags": subprocess.CREATE_NEW_PROCESS_GROUP}
+else:
+    INTERRUPT = signal.SIGINT
+    OWN_GROUP = {}

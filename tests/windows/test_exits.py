@@ -1,15 +1,17 @@
 """Each way a Windows program ends, through pipes: the exit status, the message after all output
 written before it, the error place, the same on every run and named by MinGW's addr2line as the
 failing source line, the interrupt key (Ctrl-C, as the SIGINT that wine turns into it) while
-waiting for a line and during a computation, and a standard output closed early."""
+waiting for a line and during a computation (Ctrl-Break on Windows itself), and a standard output
+closed early."""
 
 import os
-import signal
+import shutil
 import subprocess
 import time
 import unittest
 
-from emulated import ERROR_LINE, RUN_TIMEOUT, command, cp866, program, run_piped, status_of
+from emulated import (ERROR_LINE, INTERRUPT, OWN_GROUP, RUN_TIMEOUT, command, cp866, program,
+                      run_piped, status_of)
 
 PROMPT = cp866("введите число гармоник\r\n")
 
@@ -41,7 +43,7 @@ def started(name):
     first line: before that its control handler may not be installed yet, and wine ends a
     program that has none at the interrupt with status 0."""
     p = subprocess.Popen(command(name), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE)
+                         stderr=subprocess.PIPE, **OWN_GROUP)
     return p, p.stdout.readline()
 
 
@@ -99,19 +101,21 @@ class Exits(unittest.TestCase):
         p, first = started("console_echo")
         self.assertEqual(first, cp866("введите строку\r\n"))
         time.sleep(0.1)  # into its wait for a line
-        p.send_signal(signal.SIGINT)
+        p.send_signal(INTERRUPT)
         self.assertEqual(ended(p), (255, b"^C\r\n", b""))
 
     def test_interrupt_during_a_computation_ends_after_its_next_output(self):
         p, first = started("exit_interrupt")
         self.assertEqual(first, b"ready\r\n")
         time.sleep(0.3)  # past the check behind that output, into the second of computing
-        p.send_signal(signal.SIGINT)
+        p.send_signal(INTERRUPT)
         self.assertEqual(ended(p), (255, b"done\r\n^C\r\n", b""))
 
 
 class ClosedOutput(unittest.TestCase):
     def test_a_program_whose_output_has_gone_ends_quietly_with_141(self):
+        if shutil.which("head") is None:
+            self.skipTest("no head")
         # A million lines of output: 0 to 1 in steps of 1E-6; head takes the first.
         data = b"1\n0\n1\n0\n1\n1E-6\n0\n1\n\n"
         p = subprocess.Popen(command("series_synth"), stdin=subprocess.PIPE,
