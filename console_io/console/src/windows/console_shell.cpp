@@ -24,6 +24,7 @@
 #include "console_detail.hpp"
 #include "console_io/cp866.hpp"
 #include "console_io/run_error.hpp"
+#include "console_keys.hpp"
 
 namespace console_io::detail {
 
@@ -214,38 +215,13 @@ console_host::read_status windows_console::read(std::uint8_t* into, std::size_t 
   return keyboard_ ? read_keys(into, room, got, wait_ms) : read_pipe(into, room, got, wait_ms);
 }
 
-// A key as the bytes the console's key decoder takes, appended to typed_. Windows sends keys, not
-// the escape sequences of a terminal: function and cursor keys carry no character and are
-// dropped here, and an Esc goes in followed by a NUL (a control code, which the line editor
-// ignores), so that the decoder knows at once that no sequence follows it.
 void windows_console::take_key(const KEY_EVENT_RECORD& key) {
-  if (key.bKeyDown == 0) return;
-  DWORD state = key.dwControlKeyState;
-  bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
-  bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
-  // Alt with a key is ignored; Ctrl with Alt is AltGr, which types characters.
-  if (alt && !ctrl) return;
-  wchar_t ch = key.uChar.UnicodeChar;
-  std::string bytes;
-  if (key.wVirtualKeyCode == VK_ESCAPE || ch == 27) {
-    bytes.assign("\x1b\0", 2);  // the Esc key carries no character under every console host
-  } else if (key.wVirtualKeyCode == VK_BACK) {
-    bytes = "\b";
-  } else if (key.wVirtualKeyCode == VK_RETURN) {
-    bytes = "\r";
-  } else if (ch == 0) {
-    return;  // a function, cursor or shift key
-  } else if (ch == 3) {
-    // Ctrl-C as a key: the console was handed over with its own handling of Ctrl-C turned off.
+  console_key k = key_of(key);
+  typed_ += k.bytes;
+  if (k.interrupt) {
     break_pending.store(true);
     SetEvent(break_event);
-    return;
-  } else if (std::optional<std::uint8_t> b = cp866::from_unicode(ch)) {
-    bytes = static_cast<char>(*b);
-  } else {
-    return;  // a character that code page 866 lacks
   }
-  for (WORD i = 0; i < std::max<WORD>(key.wRepeatCount, 1); ++i) typed_ += bytes;
 }
 
 console_host::read_status windows_console::read_keys(std::uint8_t* into, std::size_t room,
@@ -339,6 +315,40 @@ const standard_output& the_output() {
 }
 
 }  // namespace
+
+// Windows sends keys, not the escape sequences of a terminal: function and cursor keys carry no
+// character and are dropped here, and an Esc goes in followed by a NUL (a control code, which the
+// line editor ignores), so that the decoder knows at once that no sequence follows it.
+console_key key_of(const KEY_EVENT_RECORD& key) {
+  console_key k;
+  if (key.bKeyDown == 0) return k;
+  DWORD state = key.dwControlKeyState;
+  bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+  bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+  // Alt with a key is ignored; Ctrl with Alt is AltGr, which types characters.
+  if (alt && !ctrl) return k;
+  wchar_t ch = key.uChar.UnicodeChar;
+  std::string one;
+  if (key.wVirtualKeyCode == VK_ESCAPE || ch == 27) {
+    one.assign("\x1b\0", 2);  // under wine the Esc key carries no character
+  } else if (key.wVirtualKeyCode == VK_BACK) {
+    one = "\b";
+  } else if (key.wVirtualKeyCode == VK_RETURN) {
+    one = "\r";
+  } else if (ch == 0) {
+    return k;  // a function, cursor or shift key
+  } else if (ch == 3) {
+    // Ctrl-C as a key: the console was handed over with its own handling of Ctrl-C turned off.
+    k.interrupt = true;
+    return k;
+  } else if (std::optional<std::uint8_t> b = cp866::from_unicode(ch)) {
+    one = static_cast<char>(*b);
+  } else {
+    return k;  // a character that code page 866 lacks
+  }
+  for (WORD i = 0; i < std::max<WORD>(key.wRepeatCount, 1); ++i) k.bytes += one;
+  return k;
+}
 
 console_host& system_terminal() {
   windows_console& c = the_console();
