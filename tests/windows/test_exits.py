@@ -12,6 +12,7 @@ import unittest
 
 from emulated import (ERROR_LINE, INTERRUPT, OWN_GROUP, RUN_TIMEOUT, command, cp866, program,
                       run_piped, status_of)
+from program_runs import source
 
 PROMPT = cp866("введите число гармоник\r\n")
 
@@ -30,8 +31,7 @@ EXITS = [
 
 def failing_line(name):
     """The line of the statement marked "failing statement" in a test program's source."""
-    sources = os.environ.get("CONSOLE_TEST_SOURCES", "")
-    with open(os.path.join(sources, name + ".cpp"), encoding="utf-8") as f:
+    with open(source("tests", "programs", name + ".cpp"), encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             if "// failing statement" in line:
                 return number

@@ -2,12 +2,11 @@
 // (a unique prefix is enough, an argument follows as "--name=VALUE" or as the next word), "--"
 // ends the options, and anything the table below does not know is a usage error, reported
 // before anything else is done. The texts are Russian, as the programs' own.
-#include <errno.h>
 #include <getopt.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -38,12 +37,7 @@ void to_output(std::string_view bytes) {
 }
 
 void to_error(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  write_standard_error(bytes);
 }
 
 void show_help(const program_info& info, const char* argument);
@@ -136,7 +130,7 @@ std::string quoted(const char* word) {
   hint += " --help\n";
   locale_charset().encode(hint, shown);
   to_error(shown);
-  _exit(exit_usage);
+  std::_Exit(exit_usage);
 }
 
 // The prefix of a long option that names more than one.
@@ -154,7 +148,7 @@ bool ambiguous(std::string_view word, std::span<const option_row> table) {
 }  // namespace
 
 const char* program_name() noexcept {
-  return given_name != nullptr ? given_name : program_invocation_short_name;
+  return given_name != nullptr ? given_name : invocation_name();
 }
 
 void set_program_name(const char* name) noexcept {
@@ -186,8 +180,15 @@ command_line check_command_line(int argc, char* argv[], std::span<const option_r
     int got = getopt_long(argc, argv, "+:", long_options.data(), nullptr);
     if (got == -1) break;
     const char* word = argv[index < argc ? index : argc - 1];
+    // A known option used wrongly: glibc tells a missing argument by ':' and an unwanted one by
+    // '?', MinGW-w64's getopt_long both by ':'; the row of the option tells which it is.
+    if ((got == ':' || got == '?') && optopt >= first) {
+      return fail(table[static_cast<std::size_t>(optopt - first)].argument != nullptr
+                      ? "параметру нужен аргумент:"_cp866
+                      : "параметр не принимает аргумента:"_cp866,
+                  word);
+    }
     if (got == ':') return fail("параметру нужен аргумент:"_cp866, word);
-    if (got == '?' && optopt >= first) return fail("параметр не принимает аргумента:"_cp866, word);
     if (got == '?' && optopt != 0) return fail("неизвестный параметр"_cp866, word);
     if (got == '?') {
       return fail(

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "console_detail.hpp"
+#include "console_io/console.hpp"
 #include "console_io/cp866.hpp"
 #include "console_io/run_error.hpp"
 #include "console_keys.hpp"
@@ -297,21 +298,116 @@ void windows_console::discard_keys() noexcept {
   if (keyboard_) FlushConsoleInputBuffer(input_);
 }
 
-// The standard output, as found on first use (also before start-up, for a run-time error then).
-struct standard_output {
-  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
-  bool screen = is_console(handle);
+// A standard handle as found on first use (for the output also before start-up, for a run-time
+// error then), and whether it is a console's screen.
+struct standard_handle {
+  explicit standard_handle(DWORD which) : handle(GetStdHandle(which)), screen(is_console(handle)) {}
+  HANDLE handle;
+  bool screen;
 };
 
-const standard_output& the_output() {
-  static const standard_output out;
+const standard_handle& the_output() {
+  static const standard_handle out(STD_OUTPUT_HANDLE);
   return out;
+}
+
+const standard_handle& the_error_output() {
+  static const standard_handle err(STD_ERROR_HANDLE);
+  return err;
+}
+
+// Writes CP866 bytes: to a screen as UTF-16 by the code page 866 table, to a pipe or a file as
+// they are. 0 when all of them are written, the system's error code otherwise.
+DWORD write_all(const standard_handle& to, std::string_view bytes) noexcept {
+  if (!usable(to.handle)) return ERROR_INVALID_HANDLE;
+  if (to.screen) {
+    std::array<wchar_t, 256> wide{};
+    while (!bytes.empty()) {
+      std::size_t n = std::min(bytes.size(), wide.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        wide[i] = static_cast<wchar_t>(cp866::to_unicode(static_cast<std::uint8_t>(bytes[i])));
+      }
+      bytes.remove_prefix(n);
+      const wchar_t* from = wide.data();
+      while (n != 0) {
+        DWORD written = 0;
+        if (WriteConsoleW(to.handle, from, static_cast<DWORD>(n), &written, nullptr) == 0) {
+          return GetLastError();
+        }
+        if (written == 0) return ERROR_WRITE_FAULT;
+        from += written;
+        n -= written;
+      }
+    }
+    return 0;
+  }
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (WriteFile(to.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
+        0) {
+      return GetLastError();
+    }
+    if (written == 0) return ERROR_WRITE_FAULT;
+    bytes.remove_prefix(written);
+  }
+  return 0;
 }
 
 // The output has gone: end quietly, as a POSIX build ends when it has no SIGPIPE to die of.
 [[noreturn]] void end_without_output() noexcept {
   close_terminal();
   _exit(closed_output_status);
+}
+
+// The system's text of an error, in CP866, as one line: "There is not enough space on the disk",
+// in the language of the user's Windows. Without the heap: a division fault may be what is
+// being reported when the output fails.
+void append_error_text(DWORD error, std::array<char, 320>& into, std::size_t& size) noexcept {
+  std::array<wchar_t, 256> text{};
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+      nullptr, error, 0, text.data(), static_cast<DWORD>(text.size()), nullptr);
+  // The system's texts end with a full stop and a line end, which a message line does not.
+  while (n != 0 && (text[n - 1] == L' ' || text[n - 1] == L'\r' || text[n - 1] == L'\n' ||
+                    text[n - 1] == L'.')) {
+    --n;
+  }
+  if (n == 0) {  // an error the system has no text for: its number
+    std::array<char, 16> digits{};
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + error % 10);
+      error /= 10;
+    } while (error != 0);
+    for (const char* c = "error "; *c != '\0' && size < into.size(); ++c) into[size++] = *c;
+    while (count != 0 && size < into.size()) into[size++] = digits[--count];
+    return;
+  }
+  for (DWORD i = 0; i < n && size < into.size(); ++i) {
+    wchar_t ch = text[i];
+    std::optional<std::uint8_t> b = ch < 0x80
+                                        ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(ch))
+                                        : cp866::from_unicode(ch);
+    into[size++] = b && *b >= 32 ? static_cast<char>(*b) : '?';
+  }
+}
+
+// Output that cannot be written (a full disk, a standard output closed or never given, a
+// console gone) ends the program at once, so that a transcript that lacks its lines never looks
+// like a whole one: one line on the standard error, and a status of its own.
+[[noreturn]] void end_on_write_error(DWORD error) noexcept {
+  close_terminal();
+  std::array<char, 320> line{};
+  std::size_t size = 0;
+  auto text = [&](const char* s) {
+    while (*s != '\0' && size < line.size()) line[size++] = *s++;
+  };
+  text(program_name());
+  text(": write error: ");
+  append_error_text(error, line, size);
+  text("\n");
+  write_standard_error({line.data(), size});
+  _exit(exit_write_error);
 }
 
 }  // namespace
@@ -360,45 +456,22 @@ void close_terminal() noexcept {
   the_console().close();
 }
 
+terminal_charset locale_charset() {
+  return terminal_charset::cp866();
+}
+
 void write_standard_output(std::string_view bytes) noexcept {
-  const standard_output& out = the_output();
-  if (!usable(out.handle)) return;
-  if (out.screen) {
-    std::array<wchar_t, 256> wide{};
-    while (!bytes.empty()) {
-      std::size_t n = std::min(bytes.size(), wide.size());
-      for (std::size_t i = 0; i < n; ++i) {
-        wide[i] = static_cast<wchar_t>(cp866::to_unicode(static_cast<std::uint8_t>(bytes[i])));
-      }
-      bytes.remove_prefix(n);
-      const wchar_t* from = wide.data();
-      while (n != 0) {
-        DWORD written = 0;
-        // Showing output cannot fail: what cannot be shown is dropped.
-        if (WriteConsoleW(out.handle, from, static_cast<DWORD>(n), &written, nullptr) == 0 ||
-            written == 0) {
-          return;
-        }
-        from += written;
-        n -= written;
-      }
-    }
-    return;
+  DWORD error = write_all(the_output(), bytes);
+  if (error == 0) return;
+  // ERROR_NO_DATA on Windows, ERROR_PIPE_NOT_CONNECTED under wine: the reader has gone.
+  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
+    end_without_output();
   }
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    if (WriteFile(out.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
-        0) {
-      DWORD error = GetLastError();
-      // ERROR_NO_DATA on Windows, ERROR_PIPE_NOT_CONNECTED under wine.
-      if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
-          error == ERROR_PIPE_NOT_CONNECTED) {
-        end_without_output();
-      }
-      return;  // a full disk or the like: dropped, as on the screen
-    }
-    bytes.remove_prefix(written);
-  }
+  end_on_write_error(error);
+}
+
+void write_standard_error(std::string_view bytes) noexcept {
+  write_all(the_error_output(), bytes);  // nowhere left to say it: the status still tells
 }
 
 }  // namespace console_io::detail
