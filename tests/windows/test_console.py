@@ -17,6 +17,7 @@ import unittest
 from emulated import RUN_TIMEOUT, command
 
 TMUX = os.environ.get("CONSOLE_TEST_TMUX")
+WIDTH = 80
 sessions = itertools.count()
 
 
@@ -24,16 +25,17 @@ class Pane:
     """A program in a tmux pane of its own server; the pane stays after the program ends and
     shows "rc=N", its status."""
 
-    def __init__(self, name):
+    def __init__(self, name, args=(), columns=WIDTH, rows=25):
         if not TMUX:
             raise unittest.SkipTest("CONSOLE_TEST_TMUX names no tmux")
         self.socket = f"console-io-test-{os.getpid()}-{next(sessions)}"
         self.folder = tempfile.TemporaryDirectory()
         before, after = (os.path.join(self.folder.name, f) for f in ("before", "after"))
-        line = (f"stty -g > {before}; {shlex.join(command(name))}; echo \"rc=$?\"; "
+        line = (f"stty -g > {before}; {shlex.join([*command(name), *args])}; echo \"rc=$?\"; "
                 f"stty -g > {after}; exec sleep {RUN_TIMEOUT * 2}")
         self.before, self.after = before, after
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-e", "LANG=C.UTF-8", line)
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "-e", "LANG=C.UTF-8",
+                  line)
 
     def tmux(self, *args):
         return subprocess.run([TMUX, "-L", self.socket, "-f", "/dev/null", *args],
@@ -62,7 +64,8 @@ class Pane:
             if (line is not None and line in shown) or (screen is not None and shown == screen):
                 return shown
             if time.monotonic() > deadline:
-                raise AssertionError(f"{line!r} never came; the screen:\n" + "\n".join(shown))
+                wanted = line if line is not None else "\n".join(screen)
+                raise AssertionError(f"never came:\n{wanted}\nthe screen:\n" + "\n".join(shown))
             time.sleep(0.05)
 
     def finish(self):
@@ -94,14 +97,13 @@ class Pane:
 
 
 PROMPT = "введите строку"
-WIDTH = 80
 
 
-def rows(lines):
+def rows(lines, columns=WIDTH):
     """Lines as the console shows them, wrapped at its right edge."""
     out = []
     for line in lines:
-        out += [line[i:i + WIDTH] for i in range(0, max(len(line), 1), WIDTH)]
+        out += [line[i:i + columns] for i in range(0, max(len(line), 1), columns)]
     return out
 
 
@@ -172,6 +174,49 @@ class Editing(unittest.TestCase):
             # wine's console echoes "^C" itself where the cursor stands when the key comes
             # during output; the program's own "^C" follows the output in progress.
             self.assertIn(shown, (["ready", "done", "^C"], ["ready", "^Cdone", "^C"]))
+
+
+ALPHABET = "абвгдежзийклмнопрстуфхцчшщъыьэюяabcdefghijklmnopqrstuvwxyz0123456789"
+
+# The console's width, characters typed, erasures (Backspace each, or Esc for the whole line).
+# A Windows console wraps as soon as the last column of a row is written.
+ERASING = [
+    (80, 90, 15),   # back across the wrap, the first row partly
+    (80, 80, 1),    # the last character of a full row, the cursor already on the next
+    (80, 81, 2),    # the first of the second row, then the last of the first
+    (80, 126, 126),
+    (20, 45, 27),   # across two wraps
+    (20, 40, 21),
+    (20, 60, "Esc"),
+]
+
+
+class Wrapping(unittest.TestCase):
+    def test_erasing_across_a_wrap_leaves_the_screen_showing_the_line(self):
+        for columns, typed, erasures in ERASING:
+            with self.subTest(columns=columns, typed=typed, erasures=erasures), \
+                    Pane("console_echo", columns=columns) as pane:
+                pane.wait_for(PROMPT)
+                line = "".join(ALPHABET[i % len(ALPHABET)] for i in range(typed))
+                pane.type(line)
+                pane.wait_for(screen=[PROMPT, *rows([line], columns)])
+                if erasures == "Esc":
+                    pane.keys("Escape")
+                    line = ""
+                    pane.wait_for(screen=[PROMPT])
+                else:
+                    pane.keys(*["BSpace"] * erasures)
+                    line = line[:typed - erasures]
+                    pane.wait_for(screen=[PROMPT, *rows([line], columns)] if line else [PROMPT])
+                pane.type("Z")  # goes where the cursor stands
+                line += "Z"
+                pane.wait_for(screen=[PROMPT, *rows([line], columns)])
+                pane.keys("Enter")
+                pane.type("q")
+                pane.keys("Enter")
+                status, shown = pane.finish()
+                self.assertEqual(status, 0)
+                self.assertIn("got:" + line, "".join(shown))
 
 
 class Programs(unittest.TestCase):

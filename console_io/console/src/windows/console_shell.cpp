@@ -77,6 +77,24 @@ bool is_console(HANDLE h) {
   return usable(h) && GetConsoleMode(h, &mode) != 0;
 }
 
+// A standard handle as found on first use (for the output also before start-up, for a run-time
+// error then), and whether it is a console's screen.
+struct standard_handle {
+  explicit standard_handle(DWORD which) : handle(GetStdHandle(which)), screen(is_console(handle)) {}
+  HANDLE handle;
+  bool screen;
+};
+
+const standard_handle& the_output() {
+  static const standard_handle out(STD_OUTPUT_HANDLE);
+  return out;
+}
+
+const standard_handle& the_error_output() {
+  static const standard_handle err(STD_ERROR_HANDLE);
+  return err;
+}
+
 // A wait on `handle` and the break event for at most `wait_ms` (none when negative) from `start`.
 enum class woken { handle, interrupted, timeout, failed };
 woken wait_for(HANDLE handle, int wait_ms, ULONGLONG start) {
@@ -155,7 +173,12 @@ class windows_console final : public console_host {
   void close() noexcept;
 
   read_status read(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms) override;
-  void write(std::string_view bytes) override { write_standard_output(bytes); }
+  // A line needs nothing of the console between its first key and its end: the keys are read
+  // as input records whatever the console's modes, so they are never changed and a program
+  // that shares the console meanwhile finds it as the user had it. (The default begin_line and
+  // end_line.) Nor is a program stopped and continued by job control here: no `continued`.
+  int columns() noexcept override;
+  void write(std::string_view bytes) override;
   bool take_break() noexcept override;
   void discard_keys() noexcept override;
   const terminal_charset& charset() const noexcept override { return charset_; }
@@ -164,6 +187,7 @@ class windows_console final : public console_host {
   read_status read_keys(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms);
   read_status read_pipe(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms);
   void take_key(const KEY_EVENT_RECORD& key);
+  void step_back(bool wrap_pending) noexcept;
 
   terminal_charset charset_ = terminal_charset::cp866();
   bool open_ = false;
@@ -287,6 +311,79 @@ console_host::read_status windows_console::read_pipe(std::uint8_t* into, std::si
   return read_status::bytes;
 }
 
+// The width of the screen buffer, where the console wraps the output: the window's width on
+// Windows Terminal and on a classic console that wraps on resizing, the buffer's own otherwise.
+// Asked before every output, so a resize is followed.
+int windows_console::columns() noexcept {
+  const standard_handle& out = the_output();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!out.screen || GetConsoleScreenBufferInfo(out.handle, &info) == 0) return 0;
+  return info.dwSize.X;
+}
+
+// The length of a "move to the last column" (ESC [ n C) at the start of `bytes`, 0 if none.
+std::size_t to_last_column(std::string_view bytes) {
+  if (!bytes.starts_with("\x1b[")) return 0;
+  std::size_t i = 2;
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+  return i > 2 && i < bytes.size() && bytes[i] == 'C' ? i + 1 : 0;
+}
+
+// Where erasing steps back across a wrapped row, the console writes what a terminal takes (see
+// screen_cursor::step_back): "\r" or ESC [ A, then ESC [ n C to the last column. A Windows
+// console does not take them unless put into its terminal mode (which is left as found), and
+// it wraps as soon as a row's last column is written instead of with the next character; so every
+// step back,
+// "\b" included, is carried out here, through the cursor's position.
+void windows_console::write(std::string_view bytes) {
+  if (!the_output().screen) {
+    write_standard_output(bytes);
+    return;
+  }
+  std::size_t plain = 0;  // the start of the text not yet written
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t length = 0;
+    bool wrap_pending = false;
+    if (bytes[i] == '\b') {
+      length = 1;
+    } else if (bytes[i] == '\r') {
+      std::size_t move = to_last_column(bytes.substr(i + 1));
+      if (move != 0) length = 1 + move;
+      wrap_pending = move != 0;
+    } else if (bytes.substr(i).starts_with("\x1b[A")) {
+      std::size_t move = to_last_column(bytes.substr(i + 3));
+      if (move != 0) length = 3 + move;
+    }
+    if (length == 0) {
+      ++i;
+      continue;
+    }
+    write_standard_output(bytes.substr(plain, i - plain));
+    step_back(wrap_pending);
+    i += length;
+    plain = i;
+  }
+  write_standard_output(bytes.substr(plain));
+}
+
+// Onto the cell before the cursor: from the first column to the last of the row above. A
+// console that does hold the wrap back (one in its terminal mode, with the cursor still on the
+// last column) needs no move when a terminal's would stay on the row.
+void windows_console::step_back(bool wrap_pending) noexcept {
+  HANDLE out = the_output().handle;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(out, &info) == 0) return;
+  COORD at = info.dwCursorPosition;
+  if (at.X == 0) {
+    if (at.Y == 0) return;
+    at.X = static_cast<SHORT>(info.dwSize.X - 1);
+    --at.Y;
+  } else if (!(wrap_pending && at.X == info.dwSize.X - 1)) {
+    --at.X;
+  }
+  SetConsoleCursorPosition(out, at);
+}
+
 bool windows_console::take_break() noexcept {
   if (!break_pending.exchange(false)) return false;
   ResetEvent(break_event);
@@ -296,24 +393,6 @@ bool windows_console::take_break() noexcept {
 void windows_console::discard_keys() noexcept {
   typed_.clear();
   if (keyboard_) FlushConsoleInputBuffer(input_);
-}
-
-// A standard handle as found on first use (for the output also before start-up, for a run-time
-// error then), and whether it is a console's screen.
-struct standard_handle {
-  explicit standard_handle(DWORD which) : handle(GetStdHandle(which)), screen(is_console(handle)) {}
-  HANDLE handle;
-  bool screen;
-};
-
-const standard_handle& the_output() {
-  static const standard_handle out(STD_OUTPUT_HANDLE);
-  return out;
-}
-
-const standard_handle& the_error_output() {
-  static const standard_handle err(STD_ERROR_HANDLE);
-  return err;
 }
 
 // Writes CP866 bytes: to a screen as UTF-16 by the code page 866 table, to a pipe or a file as
