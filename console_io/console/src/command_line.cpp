@@ -90,9 +90,14 @@ void show_help(const program_info& info, const char*) {
     text += "\n";
   }
   text += keys_and_statuses;
+#ifdef _WIN32
+  // The zip for Windows has no manual pages; its read-me stands beside the programs.
+  text += "Подробное описание: README.txt рядом с программой\n"_cp866;
+#else
   text += "Подробное описание: man "_cp866;
   text += info.name;
   text += "\n";
+#endif
   write_cp866(text, to_output);
   halt(0);
 }
