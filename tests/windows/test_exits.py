@@ -1,18 +1,26 @@
 """Each way a Windows program ends, through pipes: the exit status, the message after all output
 written before it, the error place, the same on every run and named by MinGW's addr2line as the
 failing source line, the interrupt key (Ctrl-C, as the SIGINT that wine turns into it) while
-waiting for a line and during a computation (Ctrl-Break on Windows itself), and a standard output
-closed early."""
+waiting for a line and during a computation (Ctrl-Break on Windows itself), a standard output
+closed early, and output that cannot be written: a message and status 4."""
 
 import os
+import re
 import shutil
+import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
-from emulated import (ERROR_LINE, INTERRUPT, OWN_GROUP, RUN_TIMEOUT, command, cp866, program,
-                      run_piped, status_of)
+from emulated import (ENCODING, ERROR_LINE, INTERRUPT, OWN_GROUP, PROGRAMS, RUN_TIMEOUT, command,
+                      cp866, program, run_piped, status_of)
 from program_runs import source
+
+try:
+    import resource  # the Linux host's limit on the size of a file
+except ImportError:  # Windows itself
+    resource = None
 
 PROMPT = cp866("введите число гармоник\r\n")
 
@@ -110,6 +118,66 @@ class Exits(unittest.TestCase):
         time.sleep(0.3)  # past the check behind that output, into the second of computing
         p.send_signal(INTERRUPT)
         self.assertEqual(ended(p), (255, b"done\r\n^C\r\n", b""))
+
+
+# One harmonic, three instants, and the final Enter: every prompt of a dialogue is met once.
+ANSWERS = {name: b"1\n0\n1\n0\n1\n0.5\n0\n1\n\n" if name.startswith("series_synth") else b"\n"
+           for name in PROGRAMS}
+WRITE_ERROR = 4
+
+
+def write_error_text(err, name):
+    """The system's text of the error in the one line of a write error, which must be all of
+    the standard error."""
+    m = re.fullmatch(rb"(.+): write error: ([^\r\n]+)\n", err)
+    if m is None or m.group(1) != name.encode():
+        raise AssertionError(f"not the message of a write error: {err!r}")
+    return m.group(2).decode(ENCODING)
+
+
+def limited_to(size):
+    """A child whose files can grow to `size` bytes: a write past it fails (EFBIG to wine)."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
+
+
+# A device that is always full, a closed handle and a limit on a file's size are made by the
+# Linux host for the program under wine; on Windows itself these tests are skipped.
+@unittest.skipIf(os.name == "nt", "the failing outputs are made by the Linux host")
+class WriteErrorsFromTheLinuxHost(unittest.TestCase):
+    def test_a_full_device_at_the_first_report_line_or_prompt(self):
+        texts = set()
+        for name in PROGRAMS:
+            with self.subTest(program=name), open("/dev/full", "wb") as full:
+                p = subprocess.run(command(name), input=ANSWERS[name], stdout=full,
+                                   stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+                self.assertEqual(status_of(p.returncode), WRITE_ERROR)
+                texts.add(write_error_text(p.stderr, name))
+        self.assertEqual(len(texts), 1, texts)  # the one error of a full disk
+
+    def test_a_closed_standard_output(self):
+        for name in ("fft_demo", "series_synth"):
+            with self.subTest(program=name):
+                p = subprocess.run(command(name), input=ANSWERS[name], stderr=subprocess.PIPE,
+                                   timeout=RUN_TIMEOUT, preexec_fn=lambda: os.close(1))
+                self.assertEqual(status_of(p.returncode), WRITE_ERROR)
+                write_error_text(p.stderr, name)
+
+    def test_the_last_line_that_does_not_fit(self):
+        for name in PROGRAMS:
+            rc, out, _ = run_piped(name, ANSWERS[name])
+            self.assertEqual(rc, 0)
+            size = len(out) - 1
+            with self.subTest(program=name), tempfile.TemporaryFile() as f:
+                p = subprocess.run(command(name), input=ANSWERS[name], stdout=f,
+                                   stderr=subprocess.PIPE, timeout=RUN_TIMEOUT,
+                                   preexec_fn=limited_to(size))
+                self.assertEqual(status_of(p.returncode), WRITE_ERROR)
+                write_error_text(p.stderr, name)
+                f.seek(0)
+                self.assertEqual(f.read(), out[:size], "all that fits is written")
 
 
 class ClosedOutput(unittest.TestCase):
