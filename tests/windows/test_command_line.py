@@ -36,9 +36,9 @@ BAD = [
 ]
 
 
-def run(name, args, data=b""):
+def run(name, args, data=b"", env=None):
     p = subprocess.run([*command(name), *args], input=data, capture_output=True,
-                       timeout=RUN_TIMEOUT)
+                       timeout=RUN_TIMEOUT, env=env)
     return status_of(p.returncode), p.stdout, p.stderr
 
 
@@ -101,6 +101,17 @@ class UsageErrors(unittest.TestCase):
             with self.subTest(args=args):
                 _, _, err = run("fft_demo", args)
                 self.assertEqual(err.decode(ENCODING).split("\n")[0], "fft_demo: " + told)
+
+    def test_a_word_in_the_message_is_shown_as_typed_and_acts_on_nothing(self):
+        # wine takes the words from a UTF-8 locale's bytes; Windows has them as typed.
+        env = {**os.environ, "LC_ALL": "C.UTF-8"}
+        for word, shown in (("файл", "'файл'"), ("--опция", "'--опция'"),
+                            ("--\x1b[2J\x07", "'--?[2J?'")):
+            with self.subTest(word=word):
+                status, _, err = run("fft_demo", [word], env=env)
+                self.assertEqual(status, 2)
+                self.assertNotIn(b"\x1b", err)
+                self.assertIn(shown, err.decode(ENCODING).split("\n")[0])
 
     def test_the_end_of_options_alone_changes_nothing(self):
         for name in ("fft_demo", "series_synth"):

@@ -210,6 +210,7 @@ command_line check_command_line(int argc, char* argv[], std::span<const option_r
 
 void start_up(int argc, char* argv[], const program_info& info) {
   detail::set_program_name(info.name);
+  argv = detail::command_words(argc, argv);
   detail::command_line line = detail::check_command_line(argc, argv, detail::option_table);
   if (!line.problem.empty()) detail::usage_error(info, line.problem, line.word);
   for (const detail::command_line::taken& t : line.options) t.row->take(info, t.argument);

@@ -37,6 +37,10 @@ void write_standard_error(std::string_view bytes) noexcept;
 terminal_charset locale_charset();
 // The name the program was run by, without its folder (nor, on Windows, its ".exe").
 const char* invocation_name() noexcept;
+// The words of the command line in the console's character set: argv itself on POSIX systems;
+// on Windows, where main gets them in the ANSI code page, those of the wide command line in
+// CP866. Valid to the end of the program.
+char** command_words(int argc, char* argv[]);
 
 // One option of the command line (command_line.cpp has the programs' table): its long name, the
 // name of its argument in --help (nullptr: it takes none), its help line in CP866, and what
