@@ -19,6 +19,19 @@
 
 namespace {
 
+// CONSOLE_IO_THREADS set to `value`, or unset for nullptr.
+void set_thread_count_variable(const char* value) {
+#ifdef _WIN32
+  _putenv_s("CONSOLE_IO_THREADS", value != nullptr ? value : "");
+#else
+  if (value != nullptr) {
+    setenv("CONSOLE_IO_THREADS", value, 1);
+  } else {
+    unsetenv("CONSOLE_IO_THREADS");
+  }
+#endif
+}
+
 using console_io::pass_follows;
 using console_io::real48;
 using testing_support::hex;
@@ -90,7 +103,7 @@ struct outcome {
 };
 
 outcome run(const plan& p, unsigned threads) {
-  setenv("CONSOLE_IO_THREADS", std::to_string(threads).c_str(), 1);
+  set_thread_count_variable(std::to_string(threads).c_str());
   EXPECT_EQ(console_io::synthesis_threads(), threads);
   the_plan = p;
   // Half a step past the last instant wanted, whatever the rounding of the sums of steps.
@@ -110,7 +123,7 @@ outcome run(const plan& p, unsigned threads) {
   } catch (const write_failed&) {
     o.end = "write failed";
   }
-  unsetenv("CONSOLE_IO_THREADS");
+  set_thread_count_variable(nullptr);
   EXPECT_FALSE(written_elsewhere) << "a line was written by another thread";
   o.lines = lines;
   return o;
@@ -174,10 +187,10 @@ TEST(Synthesis, ThreadCountFromTheEnvironment) {
               {"4x", machine},   {"", machine},
               {" 4", machine},   {"99999999999999999999", machine}};
   for (const auto& r : rows) {
-    setenv("CONSOLE_IO_THREADS", r.text, 1);
+    set_thread_count_variable(r.text);
     EXPECT_EQ(console_io::synthesis_threads(), r.expected) << '"' << r.text << '"';
   }
-  unsetenv("CONSOLE_IO_THREADS");
+  set_thread_count_variable(nullptr);
   EXPECT_EQ(console_io::synthesis_threads(), machine);
 }
 

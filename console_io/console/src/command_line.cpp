@@ -2,12 +2,11 @@
 // (a unique prefix is enough, an argument follows as "--name=VALUE" or as the next word), "--"
 // ends the options, and anything the table below does not know is a usage error, reported
 // before anything else is done. The texts are Russian, as the programs' own.
-#include <errno.h>
 #include <getopt.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -38,12 +37,7 @@ void to_output(std::string_view bytes) {
 }
 
 void to_error(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  write_standard_error(bytes);
 }
 
 void show_help(const program_info& info, const char* argument);
@@ -148,9 +142,14 @@ void show_help(const program_info& info, const char*) {
   text += run_statuses;
   if (info.outputs != nullptr) text += about_files;
   text += "\n";
+#ifdef _WIN32
+  // The zip for Windows has no manual pages; its read-me stands beside the programs.
+  text += "Подробное описание: README.txt рядом с программой\n"_cp866;
+#else
   text += "Подробное описание: man "_cp866;
   text += info.name;
   text += "\n";
+#endif
   write_cp866(text, to_output);
   halt(0);
 }
@@ -188,7 +187,7 @@ std::string quoted(const char* word) {
   hint += " --help\n";
   locale_charset().encode(hint, shown);
   to_error(shown);
-  _exit(exit_usage);
+  std::_Exit(exit_usage);
 }
 
 // The prefix of a long option that names more than one.
@@ -206,7 +205,7 @@ bool ambiguous(std::string_view word, std::span<const option_row> table) {
 }  // namespace
 
 const char* program_name() noexcept {
-  return given_name != nullptr ? given_name : program_invocation_short_name;
+  return given_name != nullptr ? given_name : invocation_name();
 }
 
 void set_program_name(const char* name) noexcept {
@@ -238,8 +237,15 @@ command_line check_command_line(int argc, char* argv[], std::span<const option_r
     int got = getopt_long(argc, argv, "+:", long_options.data(), nullptr);
     if (got == -1) break;
     const char* word = argv[index < argc ? index : argc - 1];
+    // A known option used wrongly: glibc tells a missing argument by ':' and an unwanted one by
+    // '?', MinGW-w64's getopt_long both by ':'; the row of the option tells which it is.
+    if ((got == ':' || got == '?') && optopt >= first) {
+      return fail(table[static_cast<std::size_t>(optopt - first)].argument != nullptr
+                      ? "параметру нужен аргумент:"_cp866
+                      : "параметр не принимает аргумента:"_cp866,
+                  word);
+    }
     if (got == ':') return fail("параметру нужен аргумент:"_cp866, word);
-    if (got == '?' && optopt >= first) return fail("параметр не принимает аргумента:"_cp866, word);
     if (got == '?' && optopt != 0) return fail("неизвестный параметр"_cp866, word);
     if (got == '?') {
       return fail(
@@ -256,6 +262,7 @@ command_line check_command_line(int argc, char* argv[], std::span<const option_r
 
 void start_up(int argc, char* argv[], const program_info& info) {
   detail::set_program_name(info.name);
+  argv = detail::command_words(argc, argv);
   const std::vector<detail::option_row> options = detail::options_of(info);
   detail::command_line line = detail::check_command_line(argc, argv, options);
   if (!line.problem.empty()) detail::usage_error(info, line.problem, line.word);

@@ -28,9 +28,19 @@ void close_terminal() noexcept;
 // Writes to the standard output, ending as a killed program would when it is gone, and with a
 // write error (exit_write_error) when it fails otherwise.
 void write_standard_output(std::string_view bytes) noexcept;
+// Writes to the standard error as far as it goes: a message that cannot be shown is lost, and
+// the exit status still tells.
+void write_standard_error(std::string_view bytes) noexcept;
 
-// The character set of the user's locale, as the console would use it.
+// The character set of the user's locale, as the console would use it (on Windows the
+// programs' own, CP866, which the console's shell shows itself).
 terminal_charset locale_charset();
+// The name the program was run by, without its folder (nor, on Windows, its ".exe").
+const char* invocation_name() noexcept;
+// The words of the command line in the console's character set: argv itself on POSIX systems;
+// on Windows, where main gets them in the ANSI code page, those of the wide command line in
+// CP866. Valid to the end of the program.
+char** command_words(int argc, char* argv[]);
 
 // One option of the command line (command_line.cpp has the programs' table): its long name, the
 // name of its argument in --help (CP866; nullptr: it takes none), its help line in CP866, and

@@ -383,16 +383,7 @@ void terminal::discard_keys() noexcept {
 [[noreturn]] void end_on_write_error(int error) noexcept {
   close_terminal();
   const char* parts[] = {program_name(), ": write error: ", std::strerror(error), "\n"};
-  for (const char* part : parts) {
-    std::size_t size = std::strlen(part);
-    while (size != 0) {
-      ssize_t n = ::write(STDERR_FILENO, part, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // nowhere left to say it: the status still tells
-      part += n;
-      size -= static_cast<std::size_t>(n);
-    }
-  }
+  for (const char* part : parts) write_standard_error(part);
   _exit(end_of_run(exit_write_error, true));
 }
 
@@ -410,6 +401,15 @@ console_host& system_terminal() {
 
 void close_terminal() noexcept {
   the_terminal().close();
+}
+
+void write_standard_error(std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere left to say it
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 void write_standard_output(std::string_view bytes) noexcept {

@@ -1,7 +1,5 @@
 #include "console_io/run_error.hpp"
 
-#include <link.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,28 +13,6 @@ run_error_handler current_handler = nullptr;
 
 // Set on a thread while a run_errors_thrown lives there.
 thread_local bool errors_thrown = false;
-
-struct lookup {
-  std::uintptr_t address;
-  std::uintptr_t offset;
-  bool found;
-};
-
-// The object whose loaded segments hold the address gives the load bias to take off.
-int find_object(dl_phdr_info* info, std::size_t, void* data) {
-  auto* q = static_cast<lookup*>(data);
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    if (ph.p_type != PT_LOAD) continue;
-    std::uintptr_t start = info->dlpi_addr + ph.p_vaddr;
-    if (q->address >= start && q->address < start + ph.p_memsz) {
-      q->offset = q->address - info->dlpi_addr;
-      q->found = true;
-      return 1;
-    }
-  }
-  return 0;
-}
 
 std::string message_of(int code, error_place place) {
   char text[40];
@@ -55,12 +31,6 @@ run_error_handler set_run_error_handler(run_error_handler handler) noexcept {
   run_error_handler previous = current_handler;
   current_handler = handler;
   return previous;
-}
-
-error_place place_of(const void* address) noexcept {
-  lookup q{reinterpret_cast<std::uintptr_t>(address), 0, false};
-  dl_iterate_phdr(find_object, &q);
-  return static_cast<error_place>(q.found ? q.offset : q.address);
 }
 
 error_place place_of_call(const void* return_address) noexcept {

@@ -22,6 +22,15 @@
 #include "console_io/run_error.hpp"
 #include "run_error_capture.hpp"
 
+// A standard library without std::jthread (the one of the WebAssembly build, whose module runs
+// on one thread) has the serial path only, and so has the Windows build for now: under wine the
+// workers' waits on the window never woke, and it is yet to be tried on Windows itself.
+#if defined(__cpp_lib_jthread) && !defined(_WIN32)
+#define CONSOLE_IO_SYNTHESIS_THREADS 1
+#else
+#define CONSOLE_IO_SYNTHESIS_THREADS 0
+#endif
+
 namespace console_io {
 namespace {
 
@@ -40,6 +49,7 @@ pass_follows one_pass_after_the_other(real48 t, const synthesis_steps& steps) {
   }
 }
 
+#if CONSOLE_IO_SYNTHESIS_THREADS
 // One pass in the window: its instant, set by the calling thread before it counts the instant as
 // formed; its value or error, set by a worker before it marks the pass done.
 struct pass_slot {
@@ -157,10 +167,14 @@ class parallel_synthesis {
   std::atomic<std::uint64_t> next_{0};  // the next pass a worker takes
   std::atomic<std::uint64_t> first_failed_{UINT64_MAX};
 };
+#endif
 
 }  // namespace
 
 unsigned synthesis_threads() noexcept {
+#if !CONSOLE_IO_SYNTHESIS_THREADS
+  return 1;
+#else
   if (const char* text = std::getenv("CONSOLE_IO_THREADS")) {
     char* end = nullptr;
     const unsigned long n = std::strtoul(text, &end, 10);
@@ -168,13 +182,18 @@ unsigned synthesis_threads() noexcept {
       return static_cast<unsigned>(n);
   }
   return std::max(1u, std::thread::hardware_concurrency());
+#endif
 }
 
 pass_follows synthesise(real48 start, const synthesis_steps& steps) {
   const unsigned threads = synthesis_threads();
   if (threads == 1) return one_pass_after_the_other(start, steps);
+#if CONSOLE_IO_SYNTHESIS_THREADS
   parallel_synthesis synthesis(steps, threads);
   return synthesis.run(start, threads);
+#else
+  return one_pass_after_the_other(start, steps);
+#endif
 }
 
 }  // namespace console_io

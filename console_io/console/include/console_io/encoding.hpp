@@ -21,7 +21,8 @@ class terminal_charset {
   static terminal_charset utf8();
   // CP866 itself: every byte stands for itself.
   static terminal_charset cp866();
-  // A set that glibc iconv converts to, provided it has the Cyrillic letters; nothing otherwise.
+  // A set that the system converts to (glibc iconv; on Windows its code pages, by the same
+  // names), provided it has the Cyrillic letters; nothing otherwise.
   static std::optional<terminal_charset> by_iconv(const char* codeset);
   // The set the console uses for a locale codeset (nl_langinfo(CODESET)): UTF-8 as UTF-8, CP866
   // unchanged, another set with the Cyrillic letters through iconv, and UTF-8 for a set without

@@ -97,6 +97,11 @@ void write_standard_output(std::string_view bytes) noexcept {
   if (!bytes.empty()) console_io_web_write(bytes.data(), bytes.size());
 }
 
+// A message of the program's own goes to the widget too, as a terminal shows its standard error.
+void write_standard_error(std::string_view bytes) noexcept {
+  write_standard_output(bytes);
+}
+
 }  // namespace console_io::detail
 
 // The worker's way in after an integer division trap: the place is the module offset of the
