@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "real48_oracle.hpp"
 
@@ -102,64 +103,123 @@ inline bytes_type frac(const bytes_type& y) {
   return detail::sub(y, real48_oracle::int_part(y));
 }
 
+// Each function below may note, in `path`, the branches its argument takes, comma-separated in
+// the order taken, so that a table can show each row still reaches the branch it is there for.
+inline void note(std::string* path, const std::string& step) {
+  if (path == nullptr) return;
+  if (!path->empty()) *path += ",";
+  *path += step;
+}
+
 // The root of a positive x (a negative x is run-time error 207, outside this reference).
-inline bytes_type sqrt(const bytes_type& x) {
+inline bytes_type sqrt_steps(const bytes_type& x, std::string* path) {
   using namespace detail;
-  if (is_zero(x)) return zero;
+  if (is_zero(x)) {
+    note(path, "zero");
+    return zero;
+  }
   // The first guess: x's fraction under an exponent byte that halves the unbiased exponent,
   // rounding toward minus infinity.
   const auto signed_e = static_cast<std::int8_t>(static_cast<std::uint8_t>(x[0] + 128));
+  note(path, signed_e < 0 ? "e' negative" : "e' not negative");
   const int halved = signed_e >> 1;  // an arithmetic shift: floor
   bytes_type g = x;
   g[0] = static_cast<std::uint8_t>(halved + 128);
   const int limit = static_cast<int>(g[0]) - 20;
-  for (;;) {
+  for (int count = 1;; ++count) {
     bytes_type n = add(div(x, g), g);
-    n[0] = static_cast<std::uint8_t>(n[0] - 1);  // halved by its exponent byte
+    // Halving by the exponent byte must stay a number; error 0 says it would not.
+    if (n[0] <= 1) throw step_failed{0};
+    n[0] = static_cast<std::uint8_t>(n[0] - 1);
     const bytes_type d = sub(n, g);
     g = n;
-    if (is_zero(d) || static_cast<int>(d[0]) < limit) return g;
+    if (is_zero(d) || static_cast<int>(d[0]) < limit) {
+      note(path, std::to_string(count) + " steps");
+      return g;
+    }
   }
 }
 
-inline bytes_type sin(const bytes_type& x) {
+inline bytes_type sin_steps(const bytes_type& x, std::string* path) {
   using namespace detail;
-  if (x[0] < 108) return is_zero(x) ? zero : x;
+  if (x[0] < 108) {
+    note(path, "tiny");
+    return is_zero(x) ? zero : x;
+  }
   bytes_type t = x;
-  if (!less(real48_oracle::absolute(x), two_pi)) t = mul(frac(div(x, two_pi)), two_pi);
-  if (is_negative(t)) t = add(t, two_pi);
+  if (!less(real48_oracle::absolute(x), two_pi)) {
+    note(path, "reduced");
+    t = mul(frac(div(x, two_pi)), two_pi);
+  }
+  if (is_negative(t)) {
+    note(path, "+2pi");
+    t = add(t, two_pi);
+  }
   bool negate = false;
   if (!less(t, pi)) {
+    note(path, "-pi");
     negate = true;
     t = sub(t, pi);
   }
-  if (!less(t, half_pi)) t = add(pi, real48_oracle::negated(t));
-  if (t[0] >= 108) t = series(t, sine_coefficients);
+  if (!less(t, half_pi)) {
+    note(path, "pi-t");
+    t = add(pi, real48_oracle::negated(t));
+  }
+  if (t[0] >= 108) {
+    note(path, "series");
+    t = series(t, sine_coefficients);
+  } else {
+    note(path, "no series");
+  }
   return negate ? real48_oracle::negated(t) : t;
 }
 
-inline bytes_type cos(const bytes_type& x) {
+inline bytes_type cos_steps(const bytes_type& x, std::string* path) {
   using namespace detail;
-  return sin(real48_oracle::negated(add(x, real48_oracle::negated(half_pi))));
+  return sin_steps(real48_oracle::negated(add(x, real48_oracle::negated(half_pi))), path);
 }
 
-inline bytes_type arctan(const bytes_type& x) {
+inline bytes_type arctan_steps(const bytes_type& x, std::string* path) {
   using namespace detail;
-  if (is_zero(x)) return zero;
+  if (is_zero(x)) {
+    note(path, "zero");
+    return zero;
+  }
   bytes_type t = real48_oracle::absolute(x);
   const bool reciprocal = !less(t, one);
-  if (reciprocal) t = div(one, t);
+  if (reciprocal) {
+    note(path, "1/t");
+    t = div(one, t);
+  }
   bytes_type r;
   if (less(t, small_limit)) {
+    note(path, "series");
     r = series(t, arctan_coefficients);
   } else {
-    const range& k = less(t, limit_0) ? ranges[0] : less(t, limit_1) ? ranges[1] : ranges[2];
-    const bytes_type u = div(sub(t, k.centre), add(mul(t, k.centre), one));
-    r = add(series(u, arctan_coefficients), k.angle);
+    const std::size_t k = less(t, limit_0) ? 0 : less(t, limit_1) ? 1 : 2;
+    note(path, "range " + std::to_string(k));
+    const bytes_type u = div(sub(t, ranges[k].centre), add(mul(t, ranges[k].centre), one));
+    r = add(series(u, arctan_coefficients), ranges[k].angle);
   }
   if (reciprocal) r = sub(half_pi, r);
-  if (is_negative(x) && !is_zero(r)) r[5] = static_cast<std::uint8_t>(r[5] | 0x80u);
+  if (is_negative(x)) {
+    note(path, "negative");
+    if (!is_zero(r)) r[5] = static_cast<std::uint8_t>(r[5] | 0x80u);
+  }
   return r;
+}
+
+inline bytes_type sqrt(const bytes_type& x) {
+  return sqrt_steps(x, nullptr);
+}
+inline bytes_type sin(const bytes_type& x) {
+  return sin_steps(x, nullptr);
+}
+inline bytes_type cos(const bytes_type& x) {
+  return cos_steps(x, nullptr);
+}
+inline bytes_type arctan(const bytes_type& x) {
+  return arctan_steps(x, nullptr);
 }
 
 }  // namespace elementary_reference

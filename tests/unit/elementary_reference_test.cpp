@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "case_count.hpp"
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
 #include "random_seed.hpp"
@@ -22,22 +23,9 @@ using elementary_reference::bytes_type;
 using testing_support::bytes;
 using testing_support::hex;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized_build = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
-#else
-constexpr bool sanitized_build = false;
-#endif
-
 long case_count() {
-  const char* text = std::getenv("CONSOLE_IO_ELEMENTARY_COUNT");
-  if (text != nullptr && *text != '\0') return std::strtol(text, nullptr, 0);
-  return sanitized_build ? 20000 : 100000;
+  return static_cast<long>(
+      testing_support::case_count_from_env("CONSOLE_IO_ELEMENTARY_COUNT", 100000, 20000));
 }
 
 std::string text_of(const bytes_type& b) {

@@ -2,7 +2,6 @@
 // '-', '_' or nothing between the parts. Each spelling must give the set it names, form for form
 // as iconv writes it from CP866, and never fall back to UTF-8 while iconv knows the set.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,29 +10,12 @@
 #include <string_view>
 
 #include "console_io/encoding.hpp"
+#include "iconv_form.hpp"
 
 using console_io::terminal_charset;
+using testing_support::iconv_form;
 
 namespace {
-
-// The bytes iconv writes for one CP866 character in `set`; nothing when the set lacks it.
-std::optional<std::string> iconv_form(const char* set, std::uint8_t ch) {
-  iconv_t cd = iconv_open(set, "CP866");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "iconv lacks " << set;
-    return std::nullopt;
-  }
-  char in = static_cast<char>(ch);
-  char* in_ptr = &in;
-  std::size_t in_left = 1;
-  char out[16];
-  char* out_ptr = out;
-  std::size_t out_left = sizeof out;
-  const std::size_t r = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1) || out_left == sizeof out) return std::nullopt;
-  return std::string(out, sizeof out - out_left);
-}
 
 std::string hex(std::string_view s) {
   std::string out;
@@ -80,6 +62,7 @@ TEST(CodesetSpellings, EachSpellingGivesTheSetItNames) {
   };
   for (const row& r : rows) {
     const terminal_charset cs = terminal_charset::for_codeset(r.spelling);
+    if (!testing_support::iconv_knows(r.set)) ADD_FAILURE() << "iconv lacks " << r.set;
     int differing = 0;
     for (unsigned c = 0; c < 256 && differing < 3; ++c) {
       const std::optional<std::string> expected = iconv_form(r.set, static_cast<std::uint8_t>(c));

@@ -9,14 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
+#include "elementary_reference.hpp"
 #include "real48_oracle.hpp"
 #include "test_support.hpp"
 
@@ -27,185 +26,11 @@ using bytes_type = model::bytes_type;
 using console_io::real48;
 using testing_support::hex;
 
-// ---------------------------------------------------------------------------------------------
-// The methods on the exact model: every operation one rounded model operation, in the order of
-// the method, each branch noted in `path`.
-
-bytes_type checked(const model::outcome& o) {
-  if (o.error != 0) ADD_FAILURE() << "error " << o.error << " inside a chain";
-  return o.bytes;
-}
-bytes_type add(const bytes_type& x, const bytes_type& y) {
-  return checked(model::add(x, y));
-}
-bytes_type sub(const bytes_type& x, const bytes_type& y) {
-  return checked(model::subtract(x, y));
-}
-bytes_type mul(const bytes_type& x, const bytes_type& y) {
-  return checked(model::multiply(x, y));
-}
-bytes_type div(const bytes_type& x, const bytes_type& y) {
-  return checked(model::divide(x, y));
-}
-bool less(const bytes_type& x, const bytes_type& y) {
-  return model::compare(x, y) < 0;
-}
-bool is_zero(const bytes_type& x) {
-  return x[0] == 0;
-}
-bool is_negative(const bytes_type& x) {
-  return x[0] != 0 && (x[5] & 0x80) != 0;
-}
-bytes_type magnitude(bytes_type x) {
-  if (is_zero(x)) return {};
-  x[5] = static_cast<std::uint8_t>(x[5] & 0x7F);
-  return x;
-}
-
-constexpr bytes_type one = {0x81, 0x00, 0x00, 0x00, 0x00, 0x00};
-constexpr bytes_type half_pi = {0x81, 0x21, 0xA2, 0xDA, 0x0F, 0x49};
-constexpr bytes_type pi = {0x82, 0x21, 0xA2, 0xDA, 0x0F, 0x49};
-constexpr bytes_type two_pi = {0x83, 0x21, 0xA2, 0xDA, 0x0F, 0x49};
-
-constexpr std::array<bytes_type, 7> sine = {{
-    {0x58, 0x9D, 0x39, 0x9F, 0x3F, 0xD7},
-    {0x60, 0x43, 0x9D, 0x30, 0x92, 0x30},
-    {0x67, 0xAA, 0x3F, 0x28, 0x32, 0xD7},
-    {0x6E, 0xB6, 0x2A, 0x1D, 0xEF, 0x38},
-    {0x74, 0x0D, 0xD0, 0x00, 0x0D, 0xD0},
-    {0x7A, 0x88, 0x88, 0x88, 0x88, 0x08},
-    {0x7E, 0xAB, 0xAA, 0xAA, 0xAA, 0xAA},
-}};
-constexpr std::array<bytes_type, 5> arc = {{
-    {0x7D, 0xE8, 0xA2, 0x8B, 0x2E, 0xBA},
-    {0x7D, 0x8E, 0xE3, 0x38, 0x8E, 0x63},
-    {0x7E, 0x49, 0x92, 0x24, 0x49, 0x92},
-    {0x7E, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C},
-    {0x7F, 0xAB, 0xAA, 0xAA, 0xAA, 0xAA},
-}};
-constexpr bytes_type small_limit = {0x7E, 0x4A, 0x8E, 0xE9, 0x6F, 0x0C};
-constexpr bytes_type limit_0 = {0x7F, 0xE7, 0xCF, 0xCC, 0x13, 0x54};
-constexpr bytes_type limit_1 = {0x80, 0xB5, 0x9E, 0x8A, 0x6F, 0x44};
-struct centre_and_angle {
-  bytes_type centre, angle;
-};
-constexpr std::array<centre_and_angle, 3> ranges = {{
-    {{0x7F, 0xF6, 0xF4, 0xA2, 0x30, 0x09}, {0x7F, 0x6A, 0xC1, 0x91, 0x0A, 0x06}},
-    {{0x80, 0x82, 0x2C, 0x3A, 0xCD, 0x13}, {0x80, 0x6A, 0xC1, 0x91, 0x0A, 0x06}},
-    {{0x81, 0x00, 0x00, 0x00, 0x00, 0x00}, {0x80, 0x21, 0xA2, 0xDA, 0x0F, 0x49}},
-}};
-
-// z = t*t; p = C[0]*z; for each further C[i]: p = p + C[i], p = p*z; then (p + one) * t.
-bytes_type series(const bytes_type& t, std::span<const bytes_type> c) {
-  const bytes_type z = mul(t, t);
-  bytes_type p = mul(c[0], z);
-  for (std::size_t i = 1; i < c.size(); ++i) {
-    p = add(p, c[i]);
-    p = mul(p, z);
-  }
-  p = add(p, one);
-  return mul(p, t);
-}
-
-void note(std::string& path, const char* step) {
-  if (!path.empty()) path += ",";
-  path += step;
-}
-
-bytes_type sqrt_steps(const bytes_type& x, std::string& path) {
-  if (is_zero(x)) {
-    note(path, "zero");
-    return {};
-  }
-  // The exponent byte moved by 128 and read as a signed byte, halved toward minus infinity.
-  int moved = (x[0] + 128) % 256;
-  if (moved > 127) moved -= 256;
-  note(path, moved < 0 ? "e' negative" : "e' not negative");
-  const int half = static_cast<int>(std::floor(moved / 2.0));
-  bytes_type g = x;
-  g[0] = static_cast<std::uint8_t>((half + 128) % 256);
-  const int limit = g[0] - 20;
-  bytes_type d;
-  int count = 0;
-  do {
-    ++count;
-    bytes_type n = add(div(x, g), g);
-    EXPECT_GT(n[0], 1);
-    n[0] = static_cast<std::uint8_t>(n[0] - 1);  // halved by its exponent byte
-    d = sub(n, g);
-    g = n;
-  } while (d[0] >= limit);
-  note(path, (std::to_string(count) + " steps").c_str());
-  return g;
-}
-
-bytes_type sin_steps(const bytes_type& x, std::string& path) {
-  if (x[0] < 108) {
-    note(path, "tiny");
-    return is_zero(x) ? bytes_type{} : x;
-  }
-  bytes_type t = x;
-  if (!less(magnitude(x), two_pi)) {
-    note(path, "reduced");
-    const bytes_type y = div(x, two_pi);
-    t = mul(sub(y, model::int_part(y)), two_pi);
-  }
-  if (is_negative(t)) {
-    note(path, "+2pi");
-    t = add(t, two_pi);
-  }
-  bool negate = false;
-  if (!less(t, pi)) {
-    note(path, "-pi");
-    negate = true;
-    t = sub(t, pi);
-  }
-  if (!less(t, half_pi)) {
-    note(path, "pi-t");
-    t = add(pi, model::negated(t));
-  }
-  if (t[0] >= 108) {
-    note(path, "series");
-    t = series(t, sine);
-  } else {
-    note(path, "no series");
-  }
-  return negate ? model::negated(t) : t;
-}
-
-bytes_type cos_steps(const bytes_type& x, std::string& path) {
-  return sin_steps(model::negated(add(x, model::negated(half_pi))), path);
-}
-
-bytes_type arctan_steps(const bytes_type& x, std::string& path) {
-  if (is_zero(x)) {
-    note(path, "zero");
-    return {};
-  }
-  bytes_type t = magnitude(x);
-  const bool reciprocal = !less(t, one);
-  if (reciprocal) {
-    note(path, "1/t");
-    t = div(one, t);
-  }
-  bytes_type r;
-  if (less(t, small_limit)) {
-    note(path, "series");
-    r = series(t, arc);
-  } else {
-    const std::size_t k = less(t, limit_0) ? 0 : less(t, limit_1) ? 1 : 2;
-    note(path, k == 0 ? "range 0" : k == 1 ? "range 1" : "range 2");
-    const bytes_type& c = ranges[k].centre;
-    const bytes_type u = div(sub(t, c), add(mul(t, c), one));
-    r = add(series(u, arc), ranges[k].angle);
-  }
-  if (reciprocal) r = sub(half_pi, r);
-  if (is_negative(x)) {
-    note(path, "negative");
-    r[5] = static_cast<std::uint8_t>(r[5] | 0x80);
-  }
-  return r;
-}
+// The methods on the exact model (elementary_reference.hpp): every operation one rounded model
+// operation, in the order of the method, each branch noted in the path.
+namespace reference = elementary_reference;
+constexpr auto& sine = reference::detail::sine_coefficients;
+constexpr auto& arc = reference::detail::arctan_coefficients;
 
 // ---------------------------------------------------------------------------------------------
 // The rows. The arguments are given by their bytes; where the argument is a decimal, the bytes are
@@ -331,15 +156,19 @@ real48 library(function f, real48 x) {
 }
 
 bytes_type steps(function f, const bytes_type& x, std::string& path) {
-  switch (f) {
-    case function::sqrt:
-      return sqrt_steps(x, path);
-    case function::sin:
-      return sin_steps(x, path);
-    case function::cos:
-      return cos_steps(x, path);
-    case function::arctan:
-      return arctan_steps(x, path);
+  try {
+    switch (f) {
+      case function::sqrt:
+        return reference::sqrt_steps(x, &path);
+      case function::sin:
+        return reference::sin_steps(x, &path);
+      case function::cos:
+        return reference::cos_steps(x, &path);
+      case function::arctan:
+        return reference::arctan_steps(x, &path);
+    }
+  } catch (const reference::step_failed& e) {
+    ADD_FAILURE() << "error " << e.error << " inside a chain";
   }
   return {};
 }
@@ -370,9 +199,11 @@ TEST(ElementaryBranches, TheGeneralSeriesIsTheSameChain) {
                         // where p * t + t would round otherwise than (p + 1) * t
                         "81 4A 9D 3D EE 33", "7D B9 DC F0 85 4E"}) {
     const bytes_type tb = of(t).bytes();
-    EXPECT_EQ(hex(console_io::series(of(t), sine_table)), hex(real48::from_bytes(series(tb, sine))))
+    EXPECT_EQ(hex(console_io::series(of(t), sine_table)),
+              hex(real48::from_bytes(reference::series(tb, sine))))
         << "sine series of " << t;
-    EXPECT_EQ(hex(console_io::series(of(t), arc_table)), hex(real48::from_bytes(series(tb, arc))))
+    EXPECT_EQ(hex(console_io::series(of(t), arc_table)),
+              hex(real48::from_bytes(reference::series(tb, arc))))
         << "arc tangent series of " << t;
   }
 }

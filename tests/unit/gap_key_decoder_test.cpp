@@ -9,7 +9,6 @@
 // set's bytes as iconv writes them, and must come back as itself: the decoder's ranges start and
 // end exactly where the set's do.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,8 +19,10 @@
 
 #include "console_io/encoding.hpp"
 #include "console_io/line_editor.hpp"
+#include "iconv_form.hpp"
 
 using namespace console_io;
+using testing_support::iconv_form;
 
 namespace {
 
@@ -135,22 +136,6 @@ TEST(KeyDecoderLineEnds, AResetForgetsTheCarriageReturn) {
   const key_batch b = decoder.feed('\n');
   ASSERT_EQ(b.size, 1u);
   EXPECT_EQ(b.keys[0], key::enter);
-}
-
-// The bytes iconv writes for one CP866 character in `set`; nothing when the set lacks it.
-std::optional<std::string> iconv_form(const char* set, std::uint8_t ch) {
-  iconv_t cd = iconv_open(set, "CP866");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  char in = static_cast<char>(ch);
-  char* in_ptr = &in;
-  std::size_t in_left = 1;
-  char out[16];
-  char* out_ptr = out;
-  std::size_t out_left = sizeof out;
-  const std::size_t r = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1) || out_left == sizeof out) return std::nullopt;
-  return std::string(out, sizeof out - out_left);
 }
 
 TEST(KeyDecoderCharacters, EveryUpperHalfCharacterComesBackAsItself) {

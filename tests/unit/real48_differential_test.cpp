@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "case_count.hpp"
 #include "console_io/real48.hpp"
 #include "random_seed.hpp"
 #include "real48_oracle.hpp"
@@ -29,34 +30,15 @@ using console_io::real48;
 using testing_support::hex;
 namespace oracle = real48_oracle;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized_build = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized_build = true;
-#else
-constexpr bool sanitized_build = false;
-#endif
-#else
-constexpr bool sanitized_build = false;
-#endif
-
-// Under the sanitizers the model runs about ten times slower: a smaller default keeps that run
-// to seconds. The release run checks a million cases per operation.
-constexpr std::uint64_t default_count = sanitized_build ? 200'000 : 1'000'000;
-
-std::uint64_t env_number(const char* name, std::uint64_t fallback) {
-  const char* text = std::getenv(name);
-  if (text == nullptr || *text == '\0') return fallback;
-  return std::strtoull(text, nullptr, 0);
-}
-
 std::uint64_t base_seed() {
   return testing_support::run_seed();
 }
 
+// Under the sanitizers the model runs about ten times slower: a smaller default keeps that run
+// to seconds. The release run checks a million cases per operation.
 std::uint64_t case_count() {
-  static const std::uint64_t count = env_number("REAL48_DIFF_COUNT", default_count);
+  static const std::uint64_t count =
+      testing_support::case_count_from_env("REAL48_DIFF_COUNT", 1'000'000, 200'000);
   return count;
 }
 
