@@ -278,18 +278,18 @@ struct report_line {
 // A report of fixed lines in fixed order: stops at its end, at the end of the run, or at the
 // end of the transcript; anything after the report (the line typed at the final wait) is left.
 std::optional<failure> read_report(reader& r, program p, const std::vector<report_line>& report) {
-  for (const report_line& spec : report) {
+  for (const report_line& expected : report) {
     if (r.at_end()) {
       r.stops_early();
       return std::nullopt;
     }
     if (r.ending_here()) return std::nullopt;
-    std::optional<std::vector<std::string>> v = fields(r.line(), {spec.label});
+    std::optional<std::vector<std::string>> v = fields(r.line(), {expected.label});
     if (!v) {
       return failure{"line " + decimal(static_cast<int>(r.line_number())) + " is not what " +
                      std::string(program_name(p)) + " prints there"};
     }
-    r.add(spec.series, spec.x, (*v)[0]);
+    r.add(expected.series, expected.x, (*v)[0]);
     r.next();
   }
   return std::nullopt;

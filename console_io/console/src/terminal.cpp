@@ -382,8 +382,8 @@ void terminal::discard_keys() noexcept {
 // one line on the standard error, the terminal given back, and a status of its own.
 [[noreturn]] void end_on_write_error(int error) noexcept {
   close_terminal();
-  const char* parts[] = {program_name(), ": write error: ", std::strerror(error), "\n"};
-  for (const char* part : parts) write_standard_error(part);
+  const char* pieces[] = {program_name(), ": write error: ", std::strerror(error), "\n"};
+  for (const char* piece : pieces) write_standard_error(piece);
   _exit(end_of_run(exit_write_error, true));
 }
 
