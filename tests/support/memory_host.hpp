@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "console_io/console_core.hpp"
 #include "console_io/encoding.hpp"
+#include "console_io/hosted_console.hpp"
 
 namespace testing_support {
 

@@ -150,7 +150,7 @@ void console::act_on_break() {
   input_position_ = input_end_;
   keys_.reset();
   for (char c : std::string_view("^C\r\n")) put(c);
-  halt(255);
+  halt(exit_interrupted);
 }
 
 void console::redraw() {

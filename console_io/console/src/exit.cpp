@@ -15,24 +15,6 @@ namespace console_io {
 namespace detail {
 namespace {
 
-// "Runtime error 200 at 0001:2FA0." and CR LF, built without the heap or stdio, since a
-// division fault enters here from its signal handler.
-struct message {
-  std::array<char, 40> chars{};
-  std::size_t size = 0;
-  void text(const char* s) {
-    while (*s != '\0') chars[size++] = *s++;
-  }
-  void digits(unsigned value, unsigned count, unsigned base) {
-    static constexpr char symbols[] = "0123456789ABCDEF";
-    for (unsigned i = count; i-- > 0;) {
-      unsigned d = value;
-      for (unsigned k = 0; k < i; ++k) d /= base;
-      chars[size++] = symbols[d % base];
-    }
-  }
-};
-
 struct files_at_end {
   const program_info* info = nullptr;
   const char* picture = nullptr;
@@ -75,17 +57,14 @@ void end_program(int code, bool run_time_error, std::uint32_t place) noexcept {
   }
   close_terminal();
   if (run_time_error) {
-    message m;
-    m.text("Runtime error ");
-    m.digits(static_cast<unsigned>(code) % 1000, 3, 10);
-    m.text(" at ");
-    m.digits(place >> 16, 4, 16);
-    m.text(":");
-    m.digits(place & 0xFFFFu, 4, 16);
-    m.text(".\r\n");
-    write_standard_output({m.chars.data(), m.size});
+    // Without the heap or stdio: a division fault enters here from its signal handler.
+    const run_error_message m(code, place);
+    std::array<char, 40> line{};
+    std::size_t size = m.text().copy(line.data(), line.size());
+    for (char c : std::string_view("\r\n")) line[size++] = c;
+    write_standard_output({line.data(), size});
     if (in_signal_handler == 0) {
-      if (console* c = open_console()) c->add_to_transcript({m.chars.data(), m.size});
+      if (console* c = open_console()) c->add_to_transcript({line.data(), size});
     }
   }
   _exit(end_of_run(code & 0xFF, false));

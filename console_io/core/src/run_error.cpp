@@ -1,6 +1,5 @@
 #include "console_io/run_error.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,18 +13,35 @@ run_error_handler current_handler = nullptr;
 // Set on a thread while a run_errors_thrown lives there.
 thread_local bool errors_thrown = false;
 
-std::string message_of(int code, error_place place) {
-  char text[40];
-  std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.",
-                static_cast<unsigned>(code) % 1000, static_cast<unsigned>(place >> 16),
-                static_cast<unsigned>(place & 0xFFFFu));
-  return text;
-}
-
 }  // namespace
 
+run_error_message::run_error_message(int code, error_place place) noexcept {
+  append("Runtime error ");
+  digits(static_cast<unsigned>(code) % 1000, 3, 10);
+  append(" at ");
+  digits(place >> 16, 4, 16);
+  append(":");
+  digits(place & 0xFFFFu, 4, 16);
+  append(".");
+}
+
+void run_error_message::append(std::string_view s) noexcept {
+  for (char c : s) chars_[size_++] = c;
+}
+
+void run_error_message::digits(unsigned value, unsigned count, unsigned base) noexcept {
+  static constexpr char symbols[] = "0123456789ABCDEF";
+  for (unsigned i = count; i-- > 0;) {
+    unsigned d = value;
+    for (unsigned k = 0; k < i; ++k) d /= base;
+    chars_[size_++] = symbols[d % base];
+  }
+}
+
 run_time_error::run_time_error(int code, error_place place)
-    : std::runtime_error(message_of(code, place)), code_(code), place_(place) {}
+    : std::runtime_error(std::string(run_error_message(code, place).text())),
+      code_(code),
+      place_(place) {}
 
 run_error_handler set_run_error_handler(run_error_handler handler) noexcept {
   run_error_handler previous = current_handler;

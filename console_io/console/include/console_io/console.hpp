@@ -10,11 +10,12 @@
 
 namespace console_io {
 
-// The exit statuses of the program's own besides 0, the run-time errors (106 to 207) and 255
-// (the interrupt key): a command line it does not take, and output it could not write. A
-// program with run_outputs adds theirs (3 and 4) for a run that itself ended with 0.
+// The exit statuses of the program's own besides 0 and the run-time errors (106 to 207): a
+// command line it does not take, output it could not write, and the interrupt key. A program
+// with run_outputs adds theirs (3 and 4) for a run that itself ended with 0.
 inline constexpr int exit_usage = 2;
 inline constexpr int exit_write_error = 4;
+inline constexpr int exit_interrupted = 255;
 
 // Start-up: opens the console (line input with its own editing on a terminal, output at the
 // cursor) and watches the interrupt key. A program calls it before its first statement.
@@ -22,7 +23,8 @@ void start_up();
 
 // The end of a run, as the files written from its transcript see it (run_outputs).
 struct finished_run {
-  int status;  // the status the run ends with: 0, a run-time error, 255, exit_write_error
+  int status;  // the status the run ends with: 0, a run-time error, exit_interrupted,
+               // exit_write_error
   // Everything the run wrote to its standard output, the message of a run-time error included,
   // as a pipe receives it: in the terminal's character set (`charset`, as iconv names it) and
   // without what only a terminal is sent (the steps back across a wrapped row, a line drawn

@@ -59,11 +59,13 @@ BOOL WINAPI on_control(DWORD type) {
 }
 
 // A division fault of the processor (a division by zero, or the quotient of the smallest
-// integer by -1) is run-time error 200 at the faulting instruction.
+// integer by -1) is run-time error 200 at the faulting instruction, through the installed
+// handler like every other failure.
 LONG CALLBACK on_exception(EXCEPTION_POINTERS* e) {
   DWORD code = e->ExceptionRecord->ExceptionCode;
   if (code == EXCEPTION_INT_DIVIDE_BY_ZERO || code == EXCEPTION_INT_OVERFLOW) {
-    end_program(200, true, place_of(e->ExceptionRecord->ExceptionAddress));
+    exit_from_signal_handler();
+    raise_run_error_at(error_division_by_zero, place_of(e->ExceptionRecord->ExceptionAddress));
   }
   return EXCEPTION_CONTINUE_SEARCH;
 }

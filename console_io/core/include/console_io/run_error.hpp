@@ -9,8 +9,11 @@
 // exit, which writes "Runtime error nnn at ssss:oooo." and ends the process.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 
 namespace console_io {
 
@@ -24,6 +27,21 @@ inline constexpr int error_invalid_operation = 207;  // no value: sqrt(-1), roun
 // that holds the failing call, the same on every run of that executable. Written as a segment
 // (bits 16..31) and an offset (bits 0..15).
 using error_place = std::uint32_t;
+
+// "Runtime error 200 at 0001:2FA0.": the error number (its last three decimal digits) and the
+// place's two halves in four hexadecimal digits each. Built in place, without the heap, so that
+// the exit of a division fault can write it from inside the signal handler.
+class run_error_message {
+ public:
+  run_error_message(int code, error_place place) noexcept;
+  std::string_view text() const noexcept { return {chars_.data(), size_}; }
+
+ private:
+  void append(std::string_view s) noexcept;
+  void digits(unsigned value, unsigned count, unsigned base) noexcept;
+  std::array<char, 32> chars_{};
+  std::size_t size_ = 0;
+};
 
 // What a failing operation throws when no handler is installed: the error number and the place.
 // what() is the text the console's exit writes, "Runtime error 205 at 0000:2F79.".

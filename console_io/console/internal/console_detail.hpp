@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console_io/console.hpp"
-#include "console_io/console_core.hpp"
+#include "console_io/hosted_console.hpp"
 #include "console_io/run_error.hpp"
 
 namespace console_io::detail {
