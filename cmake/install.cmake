@@ -16,7 +16,7 @@ include(CMakePackageConfigHelpers)
 
 set(CONSOLE_IO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/console_io)
 
-install(TARGETS fft_demo pulse_harmonics sampled_spectrum series_synth series_synth_phase plot_run
+install(TARGETS ${CONSOLE_IO_PROGRAMS} ${CONSOLE_IO_TOOLS}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
 install(TARGETS console_io_core console_io_console console_io EXPORT console_io-targets

@@ -1,7 +1,7 @@
 # The zip for Windows users: the five programs, unstripped so that addr2line can name the line
 # of a run-time error's place, and a read-me, in one folder:
 #   cpack --preset windows        console-io-1.0.0-win64.zip
-install(TARGETS fft_demo pulse_harmonics sampled_spectrum series_synth series_synth_phase
+install(TARGETS ${CONSOLE_IO_PROGRAMS}
   RUNTIME DESTINATION . COMPONENT programs)
 # Notepad and every other Windows editor reads CR LF.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/README.txt ${PROJECT_BINARY_DIR}/README.txt @ONLY

@@ -1,13 +1,11 @@
-"""Running the console's test programs: through pipes, and under a fresh pseudo-terminal."""
+"""Running the console's test programs, from the one runner: through pipes on the host, and under
+a fresh pseudo-terminal."""
 
-import os
 import re
 import signal
 
 import program_runs
-from program_runs import CLEAN_ENV, DEFAULT_ENV, program
-
-RUN_TIMEOUT = 20  # seconds; no run may hang the test suite
+from program_runs import CLEAN_ENV, DEFAULT_ENV, RUN_TIMEOUT, program  # noqa: F401
 
 # The message as the last line of the output.
 ERROR_LINE = re.compile(program_runs.ERROR_LINE.pattern + rb"$")
@@ -21,7 +19,7 @@ def env_with(**extra):
 
 def run_piped(name, data=b"", env=None, stdin=None):
     """Runs a program with `data` as its standard input; gives (status, stdout, stderr)."""
-    return program_runs.run_piped(name, data, env or DEFAULT_ENV, stdin, RUN_TIMEOUT)
+    return program_runs.run_piped(name, data, env or DEFAULT_ENV, stdin)
 
 
 def utf8(text):
@@ -30,16 +28,7 @@ def utf8(text):
 
 def pty_session(name, **options):
     """The test program `name` under a pseudo-terminal of its own (see PtySession)."""
-    return program_runs.pty(name, timeout=RUN_TIMEOUT, **options)
-
-
-def failing_line(source_name):
-    """The line of the statement marked "failing statement" in a test program's source."""
-    with open(program_runs.source("tests", "programs", source_name), encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            if "// failing statement" in line:
-                return number
-    raise AssertionError(f"no failing statement marked in {source_name}")
+    return program_runs.pty(name, **options)
 
 
 SIGNALS = {"SIGTERM": signal.SIGTERM, "SIGHUP": signal.SIGHUP, "SIGQUIT": signal.SIGQUIT}

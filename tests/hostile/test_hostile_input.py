@@ -7,7 +7,8 @@ its output up to the hostile prompt is the normal dialogue, every line it shows 
 import random
 import unittest
 
-from hostile import ERROR_LINE, REPORTS, run_piped, screen_lines
+from hostile import ERROR_LINE, REPORTS, SYNTHESIS, run_piped, screen_lines
+from program_runs import DIALOGUE, HOST, lf
 
 GARBAGE = random.Random(20240106).randbytes(4096)
 
@@ -42,11 +43,24 @@ HOSTILE = [
     ("2000 lines of 1", b"1\n" * 2000, 0, 0, 0),
 ]
 
-# One harmonic, three instants: every prompt of the dialogue is met once.
-ANSWERS = {
-    "series_synth": [b"1", b"0", b"1", b"0", b"1", b"0.5", b"0", b"1"],
-    "series_synth_phase": [b"1", b"0", b"1", b"0", b"1", b"0.5", b"0", b"1"],
-}
+# In code page 866 every byte from 0x80 up is a character, so the rows that are invalid UTF-8 on
+# a Linux terminal are tokens of letters on a Windows host: a number prompt gives 106, the final
+# wait 0.
+STATUSES_ON_HOST = {
+    "windows": {
+        "invalid UTF-8": (106, 106, 0),
+        "invalid UTF-8 inside a number": (106, 106, 0),
+    },
+}.get(HOST.name, {})
+
+
+def statuses(row, *expected):
+    """The statuses of a row on this host, at the integer prompt, a real one and the end."""
+    return STATUSES_ON_HOST.get(row, expected)
+
+
+# Every prompt of the dialogue is met once.
+ANSWERS = {name: DIALOGUE for name in SYNTHESIS}
 
 
 def dialogue_prefixes(name):
@@ -54,17 +68,17 @@ def dialogue_prefixes(name):
     answers = ANSWERS[name]
     rc, out, err = run_piped(name, b"".join(a + b"\n" for a in answers) + b"\n")
     assert rc == 0 and err == b"", (name, rc, out, err)
-    lines = out.split(b"\r\n")
+    lines = out.split(b"\n")
     # Prompt i is line 2i; its answer's echo follows it. At the end the echo of the last Enter.
-    prefixes = [b"\r\n".join(lines[:2 * i + 1]) + b"\r\n" for i in range(len(answers))]
-    prefixes.append(out[:-2])
+    prefixes = [b"\n".join(lines[:2 * i + 1]) + b"\n" for i in range(len(answers))]
+    prefixes.append(out[:out.rindex(b"\n", 0, len(out) - 1) + 1])
     return prefixes
 
 
 def report_prefix(name):
     rc, out, err = run_piped(name, b"\n")
-    assert rc == 0 and err == b"" and out.endswith(b"\r\n"), (name, rc, out, err)
-    return out[:-2]
+    assert rc == 0 and err == b"" and out.endswith(b"\n"), (name, rc, out, err)
+    return out[:out.rindex(b"\n", 0, len(out) - 1) + 1]
 
 
 class HostileInput(unittest.TestCase):
@@ -73,7 +87,7 @@ class HostileInput(unittest.TestCase):
         self.assertGreaterEqual(rc, 0, f"killed by signal {-rc}")
         self.assertEqual(err, b"")
         self.assertIn(rc, (0, 106) if status is None else (status,), out[-300:])
-        self.assertTrue(out.startswith(prefix), out[:len(prefix) + 100])
+        self.assertTrue(lf(out).startswith(lf(prefix)), out[:len(prefix) + 100])
         found = list(ERROR_LINE.finditer(out))
         if rc == 106:
             self.assertEqual(len(found), 1, out[-300:])
@@ -82,7 +96,8 @@ class HostileInput(unittest.TestCase):
             self.assertEqual(out.count(b"Runtime error"), 1)
         else:
             self.assertNotIn(b"Runtime error", out)
-        for line in screen_lines(out):  # strict UTF-8: an invalid byte is never echoed
+        # In the host's character set (strict UTF-8 on Linux: an invalid byte is never echoed).
+        for line in screen_lines(out):
             self.assertLessEqual(len(line), 126, line)
         self.assertEqual(run_piped(name, data), (rc, out, err), "the same keys, the same run")
 
@@ -92,7 +107,8 @@ class HostileInput(unittest.TestCase):
             prefixes = dialogue_prefixes(name)
             for at, prefix in enumerate(prefixes):
                 typed = b"".join(a + b"\n" for a in answers[:at])
-                for row, data, at_int, at_real, at_end in HOSTILE:
+                for row, data, *expected in HOSTILE:
+                    at_int, at_real, at_end = statuses(row, *expected)
                     status = at_int if at == 0 else at_real if at < len(answers) else at_end
                     with self.subTest(program=name, prompt=at, input=row):
                         self.check_run(name, typed + data, prefix, status)
@@ -100,9 +116,9 @@ class HostileInput(unittest.TestCase):
     def test_the_final_wait_of_the_report_programs(self):
         for name in REPORTS:
             prefix = report_prefix(name)
-            for row, data, _, _, at_end in HOSTILE:
+            for row, data, *expected in HOSTILE:
                 with self.subTest(program=name, input=row):
-                    self.check_run(name, data, prefix, at_end)
+                    self.check_run(name, data, prefix, statuses(row, *expected)[2])
 
 
 if __name__ == "__main__":

@@ -7,21 +7,23 @@ import signal
 import subprocess
 import unittest
 
-from hostile import ENV, PROGRAMS, REPORTS, RUN_TIMEOUT, program, pty
+from hostile import ENV, PROGRAMS, REPORTS, RUN_TIMEOUT, SYNTHESIS, pty
+from program_runs import DIALOGUE, HOST
 
 PROMPT = "введите".encode()
+NATIVE = HOST.name == "native"
 
 # A million lines: 0 to 1 in steps of 1E-6.
-LONG_RUN = {
-    "series_synth": [b"1", b"0", b"1", b"0", b"1", b"1E-6", b"0", b"1"],
-    "series_synth_phase": [b"1", b"0", b"1", b"0", b"1", b"1E-6", b"0", b"1"],
-}
+LONG_RUN = {name: DIALOGUE[:5] + [b"1E-6"] + DIALOGUE[6:] for name in SYNTHESIS}
+# A program whose output has gone: killed by SIGPIPE on a POSIX system; a Windows program ends
+# by itself with the status a shell gives for that signal.
+CLOSED_OUTPUT = -signal.SIGPIPE if NATIVE else 128 + signal.SIGPIPE
 
 
 def through_head(name, data, pipe_ignored=False):
     """`name | head -1`, `data` on a pipe, written once head has gone, so that the program meets
     the closed output at its next write. Gives (status, what head printed, the stderr)."""
-    p = subprocess.Popen([program(name)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    p = subprocess.Popen(HOST.command(name), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, env=ENV,
                          preexec_fn=(lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
                          if pipe_ignored else None)
@@ -40,7 +42,7 @@ def through_head(name, data, pipe_ignored=False):
         p.kill()
         p.wait()
         p.stderr.close()
-    return p.returncode, first, err
+    return HOST.status(p.returncode), first, err
 
 
 class ClosedOutput(unittest.TestCase):
@@ -50,10 +52,11 @@ class ClosedOutput(unittest.TestCase):
             data = b"".join(a + b"\n" for a in answers) + b"\n"
             with self.subTest(program=name):
                 rc, first, err = through_head(name, data)
-                self.assertEqual(rc, -signal.SIGPIPE)
-                self.assertTrue(first.endswith(b"\r\n") and first.count(b"\n") == 1, first)
+                self.assertEqual(rc, CLOSED_OUTPUT)
+                self.assertTrue(first.endswith(b"\n") and first.count(b"\n") == 1, first)
                 self.assertEqual(err, b"")
 
+    @unittest.skipUnless(NATIVE, "a POSIX signal's disposition")
     def test_with_sigpipe_ignored_from_the_start_the_status_is_141(self):
         for name in ("series_synth", REPORTS[0]):
             data = b"".join(a + b"\n" for a in LONG_RUN.get(name, [])) + b"\n"
@@ -63,6 +66,7 @@ class ClosedOutput(unittest.TestCase):
                 self.assertEqual(err, b"")
 
 
+@unittest.skipUnless(NATIVE, "a Linux pseudo-terminal (the Windows console has tests of its own)")
 class InterruptDuringOutput(unittest.TestCase):
     def test_the_interrupt_key_ends_after_the_batch_with_caret_c_and_255(self):
         for name, answers in LONG_RUN.items():

@@ -1,30 +1,26 @@
 """plot_run as users meet it: the golden transcripts, real runs of the programs piped into it,
 the pictures gnuplot makes of them, and every way it fails.
 
-The paths come from the environment: PLOT_RUN, GOLDEN (the golden transcripts' folder) and the
-five programs (FFT_DEMO, PULSE_HARMONICS, SAMPLED_SPECTRUM, SERIES_SYNTH, SERIES_SYNTH_PHASE).
+The programs are run by the one runner (tests/support/program_runs.py), the golden transcripts
+read by its reader (tests/support/golden.py).
 """
 
 import csv
-import fcntl
 import io
 import os
 import pathlib
 import re
-import select
 import shutil
-import struct
 import subprocess
 import tempfile
-import termios
-import time
 import unittest
 import xml.etree.ElementTree as ET
 
+import program_runs
+from golden import FOLDER, Transcript, transcripts
 from program_runs import DEFAULT_ENV
 
-TIMEOUT = 60
-GOLDEN = pathlib.Path(os.environ.get("GOLDEN", "."))
+GOLDEN = FOLDER
 HAVE_GNUPLOT = shutil.which("gnuplot", path=DEFAULT_ENV["PATH"]) is not None
 
 # A square wave's first harmonics over one period of 101 instants: N = 3, A0 = 0, B1 = 1,
@@ -35,23 +31,16 @@ HARMONICS_101 = b"3\n0\n0\n1\n0\n0\n0\n0.333\n1\n0.01\n0.03\n1.03\n\n"
 OVERFLOW_AT_3 = b"0\n2\n1E37\n1\n0\n10\n"
 
 
-def program(name):
-    path = os.environ.get(name.upper())
-    if not path:
-        raise unittest.SkipTest(f"{name.upper()} is not set")
-    return path
-
-
-def run_piped(path, data):
-    """(status, stdout) of the program at `path` with `data` on its standard input."""
-    p = subprocess.run([path], input=data, capture_output=True, timeout=TIMEOUT, env=DEFAULT_ENV)
-    return p.returncode, p.stdout
+def run_piped(name, data):
+    """(status, stdout) of the program `name` with `data` on its standard input."""
+    status, stdout, _ = program_runs.run_piped(name, data)
+    return status, stdout
 
 
 def plot_run(*args, stdin=b"", env=None, cwd=None):
-    p = subprocess.run([program("plot_run"), *args], input=stdin, capture_output=True,
-                       timeout=TIMEOUT, env={**DEFAULT_ENV, **(env or {})}, cwd=cwd)
-    return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace")
+    p = program_runs.run_piped("plot_run", stdin, {**DEFAULT_ENV, **(env or {})}, args=args,
+                               cwd=cwd)
+    return p.status, p.stdout, p.stderr.decode("utf-8", "replace")
 
 
 def csv_rows(data):
@@ -66,20 +55,10 @@ def by_series(rows):
     return series
 
 
-# The series of a golden transcript, read here from its screen lines by patterns of their own.
 def golden_screen(path):
     """(program, [(typed, text)]) of an annotated golden file."""
-    name, lines = None, []
-    for line in path.read_text(encoding="utf-8").splitlines():
-        if line.startswith("# program:"):
-            name = line.split(":", 1)[1].strip()
-        elif line.startswith("#"):
-            continue
-        elif line.startswith(">"):
-            lines.append((True, line[2:] if line.startswith("> ") else line[1:]))
-        else:
-            lines.append((False, line))
-    return name, lines
+    t = Transcript(path)
+    return t.program, t.lines
 
 
 def expected_series(name, lines):
@@ -141,8 +120,7 @@ def expected_series(name, lines):
     return s
 
 
-def golden_files():
-    return sorted(p for p in GOLDEN.glob("**/*.txt") if p.name != "CMakeLists.txt")
+golden_files = transcripts
 
 
 class GoldenTranscripts(unittest.TestCase):
@@ -187,7 +165,7 @@ class Pictures(unittest.TestCase):
         self.path = pathlib.Path(self.dir.name)
 
     def synth_run(self, answers):
-        status, stdout = run_piped(program("series_synth"), answers)
+        status, stdout = run_piped("series_synth", answers)
         lines = stdout.decode("utf-8").split("\r\n")
         signal = [m.groups() for m in map(re.compile(r"Y\((\S+)\)=\s*(\S+)").fullmatch, lines) if m]
         return status, stdout, signal
@@ -248,7 +226,7 @@ class Pictures(unittest.TestCase):
         self.assertEqual(xs, sorted(xs))
 
     def test_png_and_pdf_by_the_extension(self):
-        _, screen = run_piped(program("fft_demo"), b"\n")
+        _, screen = run_piped("fft_demo", b"\n")
         for name, magic in [("spectrum.png", b"\x89PNG\r\n\x1a\n"), ("spectrum.PDF", b"%PDF-")]:
             with self.subTest(file=name):
                 target = self.path / name
@@ -275,12 +253,12 @@ class Pictures(unittest.TestCase):
         self.assertIn("выполнение прервано ошибкой 205", svg)
 
     def test_text_picture_at_the_terminals_width(self):
-        _, screen = run_piped(program("pulse_harmonics"), b"\n")
+        _, screen = run_piped("pulse_harmonics", b"\n")
         transcript = self.path / "run.txt"
         transcript.write_bytes(screen)
         for columns in [60, 100, 150]:
             with self.subTest(columns=columns):
-                output = at_a_terminal([program("plot_run"), str(transcript)], columns)
+                output = at_a_terminal(str(transcript), columns)
                 lines = output.decode("utf-8").replace("\r\n", "\n").split("\n")
                 widest = max(len(line) for line in lines)
                 self.assertLessEqual(widest, columns)
@@ -294,7 +272,7 @@ class Pictures(unittest.TestCase):
         self.assertEqual(max(map(len, out.decode("utf-8").split("\n"))), 90)
 
     def test_text_picture_in_the_locales_character_set(self):
-        _, screen = run_piped(program("fft_demo"), b"\n")
+        _, screen = run_piped("fft_demo", b"\n")
         locales = self.path / "locales"
         locales.mkdir()
         made = subprocess.run(["localedef", "-i", "ru_RU", "-f", "KOI8-R",
@@ -307,30 +285,13 @@ class Pictures(unittest.TestCase):
         self.assertIn("Прямое преобразование".encode("koi8_r"), out)
 
 
-def at_a_terminal(argv, columns):
-    """The output of a command whose standard output is a terminal `columns` wide."""
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 50, columns, 0, 0))
-    p = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=slave, stderr=subprocess.DEVNULL,
-                         env=DEFAULT_ENV)
-    os.close(slave)
-    output = b""
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([master], [], [], 1)
-        if ready:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:  # EIO: the program closed the terminal
-                break
-            if not chunk:
-                break
-            output += chunk
-        elif p.poll() is not None:
-            break
-    p.wait(timeout=TIMEOUT)
-    os.close(master)
-    return output
+def at_a_terminal(transcript, columns):
+    """The output of plot_run on `transcript` when its standard output is a terminal `columns`
+    wide."""
+    with program_runs.pty("plot_run", args=[transcript], size=(50, columns),
+                          stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as t:
+        t.finish()
+        return t.output
 
 
 class Failures(unittest.TestCase):
@@ -428,7 +389,7 @@ class DataStaysData(unittest.TestCase):
     runs they are, or refused, and no command in them runs."""
 
     def test_commands_in_a_transcript_never_run(self):
-        _, screen = run_piped(program("series_synth"), b"0\n2\n1\n0.5\n0\n1\n")
+        _, screen = run_piped("series_synth", b"0\n2\n1\n0.5\n0\n1\n")
         commands = ['system("touch INJECTED")', '"; system "touch INJECTED"; "',
                     "EOD\nsystem('touch INJECTED')\n$Y << EOD",
                     "'; set output 'INJECTED"]

@@ -18,6 +18,7 @@ import xml.etree.ElementTree as ET
 import pyte
 
 import process_state
+import program_runs
 from shell_support import ANSWERS, ENV, PROGRAMS, RUN_TIMEOUT, pty, run
 
 HAVE_GNUPLOT = shutil.which("gnuplot", path=ENV["PATH"]) is not None
@@ -32,11 +33,7 @@ SIGNAL_LINE = re.compile(r"Y\((\S+)\)=\s*(\S+)")
 
 
 def plot_run(*args, stdin=b""):
-    path = os.environ.get("PLOT_RUN")
-    if not path:
-        raise RuntimeError("PLOT_RUN names no program; run the tests through ctest")
-    p = subprocess.run([path, *args], input=stdin, capture_output=True, env=ENV,
-                       timeout=RUN_TIMEOUT)
+    p = run("plot_run", args, stdin)
     return p.returncode, p.stdout
 
 
@@ -139,7 +136,7 @@ class Piped(Files):
         # SIGPIPE, and the files hold everything printed before.
         plain = run("fft_demo", [], b"\n")
         args = ["--plot", self.path("run.svg"), "--csv", self.path("run.csv")]
-        program = subprocess.Popen([os.environ["FFT_DEMO"], *args], stdin=subprocess.PIPE,
+        program = subprocess.Popen([program_runs.program("fft_demo"), *args], stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV)
         shown = b""
         body = plain.stdout[:-2]  # all but the echo of the Enter

@@ -13,6 +13,7 @@ import unittest
 
 import pyte
 
+import process_state
 from shell_support import RUN_TIMEOUT, pty, run
 
 PROMPT = "введите строку"
@@ -23,11 +24,6 @@ ALPHABET = "абвгдежзийклмнопрстуфхцчшщъыьэюяabcd
 
 def text(count, start=0):
     return "".join(ALPHABET[(start + i) % len(ALPHABET)] for i in range(count))
-
-
-def process_state(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        return f.read().rsplit(")", 1)[1].split()[0]
 
 
 class Screen:
@@ -168,10 +164,8 @@ class Continued(unittest.TestCase):
             s.wait_for_rows(1, ["ab"])
             pid = s.session.program_pid()
             os.kill(pid, signal.SIGTSTP)
-            deadline = time.monotonic() + RUN_TIMEOUT
-            while process_state(pid) != "T":
-                self.assertLess(time.monotonic(), deadline, "the program did not stop")
-                time.sleep(0.01)
+            process_state.wait_until(lambda: process_state.state(pid) == "T",
+                                     "the program has stopped", RUN_TIMEOUT)
             # What a shell writes meanwhile: its notice, its prompt, and the fg typed there.
             os.write(s.session.slave, b"\r\n[1]+  Stopped\r\n$ fg\r\n")
             os.kill(pid, signal.SIGCONT)
@@ -191,11 +185,36 @@ class InterruptDuringOutput(unittest.TestCase):
             expected = list(s.original)
             expected[3] &= ~termios.ECHOCTL
             self.assertEqual(s.attributes(), expected)
+            # In the computation, past the check behind "ready" (a key before that check ends
+            # the program there: see the test of a key at any moment below).
+            pid = s.program_pid()
+            since = process_state.cpu_ticks(pid)
+            process_state.wait_until(lambda: process_state.computing(pid, since),
+                                     "exit_interrupt computes", RUN_TIMEOUT)
             s.send(b"\x03")
             self.assertEqual(s.finish(), 255)
             self.assertEqual(s.screen().count(b"^C"), 1, s.screen())
             self.assertTrue(s.screen().endswith(b"done\r\n^C\r\n"), s.screen())
             self.assertEqual(s.attributes(), s.original)
+
+    def test_the_key_at_any_moment_after_ready_shows_one_caret_c_and_gives_255(self):
+        for ticks in (None, 0, 1, 2):  # at once, or after that much computing
+            with self.subTest(ticks=ticks), pty("exit_interrupt") as s:
+                s.expect(b"ready\r\n")
+                if ticks is not None:
+                    pid = s.program_pid()
+                    since = process_state.cpu_ticks(pid)
+                    process_state.wait_until(
+                        lambda: process_state.computing(pid, since, ticks),
+                        "exit_interrupt computes", RUN_TIMEOUT)
+                s.send(b"\x03")
+                self.assertEqual(s.finish(), 255)
+                self.assertEqual(s.screen().count(b"^C"), 1, s.screen())
+                # The terminal echoes the key itself as the bare control character, which shows
+                # nothing; behind it the program's one "^C".
+                shown = s.screen().replace(b"\x03", b"")
+                self.assertRegex(shown, rb"\Aready\r\n(done\r\n)?\^C\r\n\Z")
+                self.assertEqual(s.attributes(), s.original)
 
 
 class JobControl(unittest.TestCase):
@@ -204,10 +223,8 @@ class JobControl(unittest.TestCase):
             s.expect(b"ready\r\n")
             pid = s.program_pid()
             s.send(b"\x1a")  # between the lines the terminal's own suspend key
-            deadline = time.monotonic() + RUN_TIMEOUT
-            while process_state(pid) != "T":
-                self.assertLess(time.monotonic(), deadline, "Ctrl-Z did not stop the program")
-                time.sleep(0.01)
+            process_state.wait_until(lambda: process_state.state(pid) == "T",
+                                     "Ctrl-Z has stopped the program", RUN_TIMEOUT)
             self.assertEqual(s.attributes(), s.original, "given back while stopped")
             os.kill(pid, signal.SIGCONT)
             self.assertEqual(s.finish(), 0)

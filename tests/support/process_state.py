@@ -10,10 +10,13 @@ import time
 
 # The ppoll system call, in which the console waits for keys.
 PPOLL = {"x86_64": 271, "aarch64": 73}.get(platform.machine())
+# The read system call.
+READ = {"x86_64": 0, "aarch64": 63}.get(platform.machine())
 
 
 def syscall(pid):
-    """The system call the program is blocked in and its arguments, or None while it runs."""
+    """The system call the program (or "PID/task/TID", one of its threads) is blocked in and its
+    arguments, or None while it runs."""
     try:
         with open(f"/proc/{pid}/syscall") as f:
             fields = f.read().split()
@@ -68,3 +71,32 @@ def wait_until(condition, what, timeout):
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out waiting until {what}")
         time.sleep(0.005)
+
+
+def computing(pid, since, ticks=2):
+    """Has used `ticks` clock ticks of processor time since `since` (cpu_ticks earlier): some
+    20 ms of computing, far more than any console operation takes, so the program is past the
+    ones before a computation and in it."""
+    return cpu_ticks(pid) >= since + ticks
+
+
+def _same_file(pid, fd, other):
+    try:
+        return os.readlink(f"/proc/{pid}/fd/{fd}") == other
+    except OSError:
+        return False
+
+
+def reading_input(pid):
+    """A thread of the program is blocked reading its standard input (a Windows program under
+    wine reads a pipe by a thread of its own, in read)."""
+    try:
+        stdin = os.readlink(f"/proc/{pid}/fd/0")
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return False
+    for task in tasks:
+        call = syscall(f"{pid}/task/{task}")
+        if call is not None and call[0] == READ and _same_file(pid, call[1][0], stdin):
+            return True
+    return False

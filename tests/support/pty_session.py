@@ -10,26 +10,29 @@ import termios
 import time
 
 import process_state
-from program_runs import DEFAULT_ENV
+from program_runs import DEFAULT_ENV, RUN_TIMEOUT
 
 
 class PtySession:
     """A program whose standard input, output and error are a new pseudo-terminal of 80 by 25,
-    which is also its controlling terminal, so that 0x03 typed there raises SIGINT. The
+    which is also its controlling terminal, so that 0x03 typed there raises SIGINT (`stdin`,
+    `stdout` and `stderr` put another file in the place of one of them). The
     terminal's settings are taken before the program starts, to compare with those it leaves.
     Every wait ends by `timeout` seconds at the latest."""
 
-    def __init__(self, path, env=None, stdout=None, job_control=False, timeout=30, args=(),
-                 size=(25, 80)):
+    def __init__(self, path, env=None, stdout=None, job_control=False, timeout=RUN_TIMEOUT,
+                 args=(), size=(25, 80), stdin=None, stderr=None):
         self.timeout = timeout
         self.job_control = job_control
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", *size, 0, 0))
         self.original = termios.tcgetattr(self.slave)  # before the program can change it
 
+        slave = self.slave
+
         def controlling():
             os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
             # As a user's shell starts it: a background job of a script (ctest run with "&")
             # inherits SIGINT ignored, and the program rightly keeps an ignored SIGINT ignored.
             signal.signal(signal.SIGINT, signal.SIG_DFL)
@@ -56,8 +59,10 @@ class PtySession:
                     os._exit(128 + os.WTERMSIG(status))
 
         self.process = subprocess.Popen(
-            [path, *args], stdin=self.slave, stdout=self.slave if stdout is None else stdout,
-            stderr=self.slave, env=env or DEFAULT_ENV, preexec_fn=controlling, close_fds=True)
+            [path, *args], stdin=self.slave if stdin is None else stdin,
+            stdout=self.slave if stdout is None else stdout,
+            stderr=self.slave if stderr is None else stderr, env=env or DEFAULT_ENV,
+            preexec_fn=controlling, close_fds=True)
         self.output = b""
 
     def program_pid(self):

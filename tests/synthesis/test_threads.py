@@ -8,10 +8,9 @@ import os
 import random
 import re
 import signal
-import subprocess
 import unittest
 
-from program_runs import DEFAULT_ENV, program, run_piped
+from program_runs import DEFAULT_ENV, run_piped, start_piped
 
 TIMEOUT = 120
 SEED = int(os.environ.get("SYNTHESIS_TEST_SEED", "0") or 0) or random.SystemRandom().randrange(1 << 32)
@@ -91,12 +90,11 @@ class SameOnEveryThreadCount(unittest.TestCase):
 
 class Interrupt(unittest.TestCase):
     def test_the_interrupt_key_ends_the_run_after_the_next_line(self):
-        name = program("series_synth")
+        name = "series_synth"
         n = 3000
         data = dialogue(n, "1", [("0.001", "0.002")] * n, "50", "0.0001", "0", "1000")
-        p = subprocess.Popen([name], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             env={**DEFAULT_ENV, "CONSOLE_IO_THREADS": "8"},
-                             preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        p = start_piped(name, env={**DEFAULT_ENV, "CONSOLE_IO_THREADS": "8"},
+                        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         try:
             p.stdin.write(data)
             p.stdin.close()
@@ -115,8 +113,7 @@ class Interrupt(unittest.TestCase):
         lines = LINE.findall(out)
         self.assertLess(len(lines), 10000, "the run went on long after the key")
         # The lines written are those of the serial run, whole.
-        serial = subprocess.Popen([name], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  env={**DEFAULT_ENV, "CONSOLE_IO_THREADS": "1"})
+        serial = start_piped(name, env={**DEFAULT_ENV, "CONSOLE_IO_THREADS": "1"})
         try:
             serial.stdin.write(data)
             serial.stdin.close()

@@ -4,11 +4,14 @@ pipes the texts are code page 866, the programs' own on Windows; at a console (w
 pane) --help is shown in Russian whatever the console's code page."""
 
 import os
-import subprocess
 import unittest
 
-from emulated import ENCODING, PROGRAMS, RUN_TIMEOUT, command, status_of
+import program_runs
+from program_runs import ANSWERS, HOST
+from program_runs import SUITE as PROGRAMS
 from test_console import Pane
+
+ENCODING = HOST.encoding
 
 VERSION = os.environ.get("CONSOLE_IO_VERSION", "")
 
@@ -18,9 +21,6 @@ HELP_PARTS = ["--help", "--version", "Enter", "Backspace", "Ctrl-S", "Esc", "Ctr
               "Ctrl-F", "Ctrl-C", "Коды завершения"]
 STATUSES = [0, 2, 4, 106, 200, 205, 207, 255]
 MORE = "Подробное описание: README.txt рядом с программой"
-
-# One harmonic, three instants, and the final Enter: every prompt of a dialogue is met once.
-DIALOGUE = b"1\n0\n1\n0\n1\n0.5\n0\n1\n\n"
 
 # arguments, and the word the message must quote
 BAD = [
@@ -37,9 +37,7 @@ BAD = [
 
 
 def run(name, args, data=b"", env=None):
-    p = subprocess.run([*command(name), *args], input=data, capture_output=True,
-                       timeout=RUN_TIMEOUT, env=env)
-    return status_of(p.returncode), p.stdout, p.stderr
+    return program_runs.run_piped(name, data, env, args=args)
 
 
 class Help(unittest.TestCase):
@@ -84,7 +82,7 @@ class UsageErrors(unittest.TestCase):
         for name in PROGRAMS:
             for args, word in BAD:
                 with self.subTest(program=name, args=args):
-                    status, out, err = run(name, args, DIALOGUE)
+                    status, out, err = run(name, args, ANSWERS[name])
                     self.assertEqual(status, 2)
                     self.assertEqual(out, b"", "nothing else done")
                     lines = err.decode(ENCODING).split("\n")
@@ -104,7 +102,7 @@ class UsageErrors(unittest.TestCase):
 
     def test_a_word_in_the_message_is_shown_as_typed_and_acts_on_nothing(self):
         # wine takes the words from a UTF-8 locale's bytes; Windows has them as typed.
-        env = {**os.environ, "LC_ALL": "C.UTF-8"}
+        env = {**program_runs.DEFAULT_ENV, "LC_ALL": "C.UTF-8"}
         for word, shown in (("файл", "'файл'"), ("--опция", "'--опция'"),
                             ("--\x1b[2J\x07", "'--?[2J?'")):
             with self.subTest(word=word):
@@ -116,9 +114,9 @@ class UsageErrors(unittest.TestCase):
     def test_the_end_of_options_alone_changes_nothing(self):
         for name in ("fft_demo", "series_synth"):
             with self.subTest(program=name):
-                plain = run(name, [], DIALOGUE)
+                plain = run(name, [], ANSWERS[name])
                 self.assertEqual(plain[0], 0)
-                self.assertEqual(run(name, ["--"], DIALOGUE), plain)
+                self.assertEqual(run(name, ["--"], ANSWERS[name]), plain)
 
 
 if __name__ == "__main__":

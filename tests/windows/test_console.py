@@ -14,7 +14,7 @@ import tempfile
 import time
 import unittest
 
-from emulated import RUN_TIMEOUT, command
+from program_runs import HOST, RUN_TIMEOUT
 
 TMUX = os.environ.get("CONSOLE_TEST_TMUX")
 WIDTH = 80
@@ -31,7 +31,7 @@ class Pane:
         self.socket = f"console-io-test-{os.getpid()}-{next(sessions)}"
         self.folder = tempfile.TemporaryDirectory()
         before, after = (os.path.join(self.folder.name, f) for f in ("before", "after"))
-        line = (f"stty -g > {before}; {shlex.join([*command(name), *args])}; echo \"rc=$?\"; "
+        line = (f"stty -g > {before}; {shlex.join(HOST.command(name, args))}; echo \"rc=$?\"; "
                 f"stty -g > {after}; exec sleep {RUN_TIMEOUT * 2}")
         self.before, self.after = before, after
         self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "-e", "LANG=C.UTF-8",
