@@ -1,5 +1,6 @@
 #include "console_io/console.hpp"
 
+#include <array>
 #include <memory>
 
 #include "console_detail.hpp"
@@ -136,6 +137,19 @@ void console::add_to_transcript(std::string_view bytes) {
 void console::close() {
   closing_ = true;
   flush();
+}
+
+void console::close_without_allocation() noexcept {
+  closing_ = true;
+  std::array<char, output_batch * terminal_charset::max_form> bytes;
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < output_size_; ++i) {
+    std::string_view form = host_->charset().form(static_cast<std::uint8_t>(output_[i]));
+    if (form.empty()) form = "?";
+    for (char b : form) bytes[size++] = b;
+  }
+  output_size_ = 0;
+  if (size != 0) host_->write({bytes.data(), size});
 }
 
 void console::put_echo() {

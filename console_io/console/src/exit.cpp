@@ -36,7 +36,10 @@ void exit_from_signal_handler() noexcept {
 
 int end_of_run(int status, bool output_lost) noexcept {
   static bool done = false;
-  if (done || in_signal_handler != 0 || asked.info == nullptr) return status;
+  if (in_signal_handler != 0) return status;
+  // No thread of a computation goes on while the run ends, nor is left behind by the exit.
+  stop_workers();
+  if (done || asked.info == nullptr) return status;
   done = true;
   // A failing operation in there must not enter this exit again: without a handler it throws,
   // and the writer catches what it throws.
@@ -52,8 +55,14 @@ void end_program(int code, bool run_time_error, std::uint32_t place) noexcept {
   static volatile std::sig_atomic_t ending = 0;
   if (ending == 0) {  // a fault inside the sequence itself must not run it again
     ending = 1;
-    std::fflush(stdout);
-    if (console* c = open_console()) c->close();
+    if (in_signal_handler != 0) {
+      // Inside the handler of a division fault: nothing that may allocate or take a lock.
+      if (console* c = open_console()) c->close_without_allocation();
+    } else {
+      stop_workers();
+      std::fflush(stdout);
+      if (console* c = open_console()) c->close();
+    }
   }
   close_terminal();
   if (run_time_error) {

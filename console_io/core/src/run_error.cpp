@@ -1,5 +1,6 @@
 #include "console_io/run_error.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -8,7 +9,11 @@
 namespace console_io {
 namespace {
 
-run_error_handler current_handler = nullptr;
+// Read by every thread on which an operation fails, also while the run ends on another.
+std::atomic<run_error_handler> current_handler{nullptr};
+
+// What stops the threads a computation runs on, while there are some.
+std::atomic<void (*)() noexcept> stop_work{nullptr};
 
 // Set on a thread while a run_errors_thrown lives there.
 thread_local bool errors_thrown = false;
@@ -44,9 +49,7 @@ run_time_error::run_time_error(int code, error_place place)
       place_(place) {}
 
 run_error_handler set_run_error_handler(run_error_handler handler) noexcept {
-  run_error_handler previous = current_handler;
-  current_handler = handler;
-  return previous;
+  return current_handler.exchange(handler, std::memory_order_acq_rel);
 }
 
 error_place place_of_call(const void* return_address) noexcept {
@@ -54,8 +57,9 @@ error_place place_of_call(const void* return_address) noexcept {
 }
 
 void raise_run_error_at(int code, error_place place) {
-  if (current_handler != nullptr && !errors_thrown) {
-    current_handler(code, place);
+  if (errors_thrown) throw run_time_error(code, place);
+  if (run_error_handler handler = current_handler.load(std::memory_order_acquire)) {
+    handler(code, place);
     std::abort();  // a handler that returns would let the failing operation go on
   }
   throw run_time_error(code, place);
@@ -68,6 +72,14 @@ void raise_run_error(int code) {
 }
 
 namespace detail {
+
+void set_worker_stop(void (*stop)() noexcept) noexcept {
+  stop_work.store(stop, std::memory_order_release);
+}
+
+void stop_workers() noexcept {
+  if (void (*stop)() noexcept = stop_work.exchange(nullptr, std::memory_order_acq_rel)) stop();
+}
 
 run_errors_thrown::run_errors_thrown() noexcept : previous_(errors_thrown) {
   errors_thrown = true;

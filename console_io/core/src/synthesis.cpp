@@ -1,7 +1,7 @@
 // The synthesis on every core.
 //
 // The calling thread forms the instants one after the other, as the program's loop would, a
-// window of them ahead of the lines written; worker threads (std::jthread, for the length of one
+// window of them ahead of the lines written; worker threads (std::thread, for the length of one
 // synthesis) take the instants in increasing order and compute the signal at each; the calling
 // thread writes the lines in order, each as soon as its value is there, and forms more instants
 // as the window frees. A run-time error on a worker is caught there with its number and place
@@ -22,10 +22,10 @@
 #include "console_io/run_error.hpp"
 #include "run_error_capture.hpp"
 
-// A standard library without std::jthread (the one of the WebAssembly build, whose module runs
-// on one thread) has the serial path only, and so has the Windows build for now: under wine the
-// workers' waits on the window never woke, and it is yet to be tried on Windows itself.
-#if defined(__cpp_lib_jthread) && !defined(_WIN32)
+// The WebAssembly build, whose module runs on one thread, has the serial path only, and so has
+// the Windows build for now: under wine the workers' waits on the window never woke, and it is
+// yet to be tried on Windows itself.
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
 #define CONSOLE_IO_SYNTHESIS_THREADS 1
 #else
 #define CONSOLE_IO_SYNTHESIS_THREADS 0
@@ -67,18 +67,22 @@ class parallel_synthesis {
   pass_follows run(real48 t, unsigned threads) {
     // The workers end when the synthesis does, however it ends: `closing` is declared after
     // them, so that it lets them go before they are joined.
-    std::vector<std::jthread> workers;
-    workers.reserve(threads);
-    struct closing {
+    // The workers end when the synthesis does, however it ends: by a return or an exception,
+    // through `joining`; by an exit that ends the process without unwinding, through the stop
+    // that the exit runs first (detail::stop_workers).
+    workers_.reserve(threads);
+    struct joining {
       parallel_synthesis& s;
-      ~closing() { s.close(); }
-    } close_on_exit{*this};
+      ~joining() { s.stop_and_join(); }
+    } join_on_exit{*this};
+    active = this;
+    detail::set_worker_stop(stop_active);
     try {
-      for (unsigned k = 0; k < threads; ++k) workers.emplace_back([this] { work(); });
+      for (unsigned k = 0; k < threads; ++k) workers_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
       // The system gives no more threads: the synthesis goes on with those it gave, or, with
       // none, one pass after the other on the calling thread.
-      if (workers.empty()) return one_pass_after_the_other(t, steps_);
+      if (workers_.empty()) return one_pass_after_the_other(t, steps_);
     }
 
     std::uint64_t written = 0;
@@ -90,12 +94,22 @@ class parallel_synthesis {
       pass_slot& slot = slots_[written % window_];
       for (std::uint64_t d; (d = slot.done.load(std::memory_order_acquire)) != written + 1;)
         slot.done.wait(d, std::memory_order_acquire);
-      if (slot.error.code != 0) raise_run_error_at(slot.error.code, slot.error.place);
+      if (slot.error.code != 0) raise_after_stopping(slot.error);
       steps_.write_pass(slot.t, slot.y);
       ++written;
     }
-    if (error_.code != 0) raise_run_error_at(error_.code, error_.place);
+    if (error_.code != 0) raise_after_stopping(error_);
     return then_;
+  }
+
+  // Every worker stopped and joined, on every way out of the synthesis; once only.
+  void stop_and_join() noexcept {
+    if (active != this) return;
+    detail::set_worker_stop(nullptr);
+    close();
+    for (std::thread& w : workers_) w.join();
+    workers_.clear();
+    active = nullptr;
   }
 
  private:
@@ -144,6 +158,18 @@ class parallel_synthesis {
     }
   }
 
+  // A run-time error raised with no worker left: the handler may end the process at once.
+  [[noreturn]] void raise_after_stopping(caught_error e) {
+    stop_and_join();
+    raise_run_error_at(e.code, e.place);
+  }
+
+  // The one synthesis whose workers live (the calling thread runs one at a time), for the exit.
+  static inline parallel_synthesis* active = nullptr;
+  static void stop_active() noexcept {
+    if (active != nullptr) active->stop_and_join();
+  }
+
   // Lets every worker go: none computes another pass, and none waits for an instant.
   void close() noexcept {
     first_failed_.store(0, std::memory_order_relaxed);
@@ -152,6 +178,7 @@ class parallel_synthesis {
   }
 
   const synthesis_steps& steps_;
+  std::vector<std::thread> workers_;
   const std::size_t window_;
   const std::unique_ptr<pass_slot[]> slots_;
   // Kept by the calling thread.

@@ -106,6 +106,10 @@ class console final : private line_source {
   void flush();
   // The end of the program: shows what is waiting, and acts on no break any more.
   void close();
+  // The same from a signal handler: what is waiting is encoded into a fixed buffer and written
+  // as it stands, with no allocation (the screen's cursor and the transcript are left as they
+  // are, the process ending right after).
+  void close_without_allocation() noexcept;
 
   line_reader& reader() noexcept { return reader_; }
   const line_editor& editor() const noexcept { return editor_; }

@@ -95,4 +95,14 @@ error_place place_of(const void* address) noexcept;
 // where the return address already belongs to the code that follows.
 error_place place_of_call(const void* return_address) noexcept;
 
+namespace detail {
+// The threads a computation runs on besides the calling one, stopped and joined before the
+// process ends without unwinding (the exits end it with _exit): none is left running, and none
+// reads what the exit is taking apart. The computation sets its stop while its threads live and
+// clears it (nullptr) once they are joined; stop_workers() runs it at most once, on the calling
+// thread of the computation, and does nothing while none is set.
+void set_worker_stop(void (*stop)() noexcept) noexcept;
+void stop_workers() noexcept;
+}  // namespace detail
+
 }  // namespace console_io
