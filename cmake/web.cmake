@@ -1,15 +1,17 @@
 # The web build (emcmake, the `wasm` preset): the five programs as WebAssembly modules that the
 # page runs in a worker, and the page, gathered into one static folder, build/wasm/site, that any
-# static server can serve with the two headers a SharedArrayBuffer needs
-# (Cross-Origin-Opener-Policy: same-origin, Cross-Origin-Embedder-Policy: require-corp).
-# Nothing in the folder is fetched from elsewhere: the widget and the chart library are copied
-# in from web/node_modules, which `scripts/setup web` installs from web/package-lock.json.
+# static server can serve: the two headers a SharedArrayBuffer needs
+# (Cross-Origin-Opener-Policy: same-origin, Cross-Origin-Embedder-Policy: require-corp) come
+# from the server or from the page's service worker. Nothing in the folder is fetched from
+# elsewhere: the widget, the chart library and the service worker's isolation half are copied in
+# from web/node_modules, which `scripts/setup web` installs from web/package-lock.json.
 
 set(CONSOLE_IO_WEB_SOURCE ${PROJECT_SOURCE_DIR}/web)
 set(CONSOLE_IO_WEB_SITE ${PROJECT_BINARY_DIR}/site)
 set(CONSOLE_IO_WEB_MODULES ${CONSOLE_IO_WEB_SOURCE}/node_modules)
 if(NOT EXISTS ${CONSOLE_IO_WEB_MODULES}/@xterm/xterm/lib/xterm.mjs
-   OR NOT EXISTS ${CONSOLE_IO_WEB_MODULES}/uplot/dist/uPlot.iife.min.js)
+   OR NOT EXISTS ${CONSOLE_IO_WEB_MODULES}/uplot/dist/uPlot.iife.min.js
+   OR NOT EXISTS ${CONSOLE_IO_WEB_MODULES}/coi-serviceworker/coi-serviceworker.js)
   message(FATAL_ERROR "web/node_modules is incomplete: run `bash scripts/setup web` first")
 endif()
 
@@ -29,16 +31,21 @@ add_link_options(
   -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=0)
 
 # The page's own files, and what it takes from the npm packages (with their licences).
-set(CONSOLE_IO_WEB_PAGE_FILES index.html style.css page.js channel.js series.js program_worker.js)
+set(CONSOLE_IO_WEB_PAGE_FILES index.html style.css page.js channel.js series.js program_worker.js
+  isolation.js service_worker.js texts.js)
 set(CONSOLE_IO_WEB_VENDOR_FILES
   @xterm/xterm/lib/xterm.mjs @xterm/xterm/css/xterm.css @xterm/xterm/LICENSE:xterm.LICENSE
   @xterm/addon-fit/lib/addon-fit.mjs @xterm/addon-fit/LICENSE:addon-fit.LICENSE
-  uplot/dist/uPlot.iife.min.js uplot/dist/uPlot.min.css uplot/LICENSE:uPlot.LICENSE)
+  uplot/dist/uPlot.iife.min.js uplot/dist/uPlot.min.css uplot/LICENSE:uPlot.LICENSE
+  coi-serviceworker/coi-serviceworker.js coi-serviceworker/LICENSE:coi-serviceworker.LICENSE)
+# The files of one program in programs/, NAME standing for its name.
+set(CONSOLE_IO_WEB_PROGRAM_FILES NAME.js NAME.wasm)
 
 # console_io_web_site(TARGET FOLDER NAMES program... DEPENDS target-or-file...): builds FOLDER with
-# the page, the vendor files and programs/index.json, the list of programs the page offers. The
-# programs themselves (programs/NAME.js and NAME.wasm) are put there by the targets or files
-# named in DEPENDS.
+# the page, the vendor files, programs/index.json, the list of programs the page offers, and
+# files.json, the list of every file of the site, which the service worker keeps for offline
+# use. The programs themselves (programs/NAME.js and NAME.wasm) are put there by the targets or
+# files named in DEPENDS.
 function(console_io_web_site target folder)
   cmake_parse_arguments(PARSE_ARGV 2 site "" "" "NAMES;DEPENDS")
   set(outputs)
@@ -67,5 +74,22 @@ function(console_io_web_site target folder)
   list(TRANSFORM quoted APPEND "\"")
   list(JOIN quoted ", " quoted)
   file(GENERATE OUTPUT ${folder}/programs/index.json CONTENT "[${quoted}]\n")
+  set(files ${CONSOLE_IO_WEB_PAGE_FILES} programs/index.json)
+  foreach(output IN LISTS outputs)
+    file(RELATIVE_PATH file ${folder} ${output})
+    if(file MATCHES "^vendor/")
+      list(APPEND files ${file})
+    endif()
+  endforeach()
+  foreach(name IN LISTS site_NAMES)
+    foreach(pattern IN LISTS CONSOLE_IO_WEB_PROGRAM_FILES)
+      string(REPLACE NAME ${name} file ${pattern})
+      list(APPEND files programs/${file})
+    endforeach()
+  endforeach()
+  list(TRANSFORM files PREPEND "\"")
+  list(TRANSFORM files APPEND "\"")
+  list(JOIN files ",\n  " files)
+  file(GENERATE OUTPUT ${folder}/files.json CONTENT "[\n  ${files}\n]\n")
   add_custom_target(${target} ALL DEPENDS ${outputs} ${site_DEPENDS})
 endfunction()

@@ -16,7 +16,9 @@
 import { Terminal } from "./vendor/xterm.mjs";
 import { FitAddon } from "./vendor/addon-fit.mjs";
 import { PageSide, createChannelBuffer } from "./channel.js";
+import { isolate } from "./isolation.js";
 import { chartsOf, readSeries } from "./series.js";
+import { TEXTS } from "./texts.js";
 
 const INTERRUPT_KEY = 0x03; // Ctrl-C, the terminal's interrupt character
 
@@ -249,6 +251,10 @@ terminal.onData((data) => {
 terminal.onResize(({ cols }) => {
   if (run) run.channel.setColumns(cols);
 });
+
+// Shared memory, from the server's headers or the page's service worker; the page reloads once
+// for the worker on a first visit, and goes on without it where it is refused.
+const shared = await isolate();
 
 async function programs() {
   const response = await fetch("programs/index.json");

@@ -1,6 +1,7 @@
-// What the browser tests share: the page's folder served on 127.0.0.1 by web/serve.py, headless
-// Chromium driven by puppeteer-core, and the page's state read through window.consoleIoPage.
-// Nothing here sleeps: every step waits for the page's own state.
+// What the browser tests share: the page's folder served on 127.0.0.1 by web/serve.py (with the
+// isolation headers) or by `python3 -m http.server` (none), headless Chromium driven by
+// puppeteer-core, and the page's state read through window.consoleIoPage. Nothing here sleeps:
+// every step waits for the page's own state.
 //
 // Environment: CONSOLE_IO_SITE (the folder to serve), CONSOLE_IO_SERVER (web/serve.py),
 // CHROMIUM (the browser; chromium-headless-shell by default), PYTHON (python3),
@@ -26,17 +27,16 @@ export function env(name, fallback) {
   return value;
 }
 
-// Starts the static server on a free port; gives {url, close()}.
-export async function serve(folder = env("CONSOLE_IO_SITE")) {
-  const server = spawn(env("PYTHON", "python3"), [env("CONSOLE_IO_SERVER"), folder, "--port", "0"], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
+// Starts a server on a free port and reads its address from the line it prints; gives
+// {url, close()}.
+async function startServer(args, announced, log = "inherit") {
+  const server = spawn(env("PYTHON", "python3"), args, { stdio: ["ignore", "pipe", log] });
   const lines = createInterface({ input: server.stdout });
   const url = await new Promise((resolve, reject) => {
     server.once("exit", (code) => reject(new Error(`the server ended with ${code}`)));
     lines.on("line", (line) => {
-      const m = /^serving (http:\/\/127\.0\.0\.1:\d+\/)$/.exec(line);
-      if (m) resolve(m[1]);
+      const m = announced.exec(line);
+      if (m) resolve(`http://127.0.0.1:${m[1]}/`);
     });
   });
   return {
@@ -49,6 +49,27 @@ export async function serve(folder = env("CONSOLE_IO_SITE")) {
       }),
   };
 }
+
+// The page's own server, with the isolation headers.
+export function serve(folder = env("CONSOLE_IO_SITE")) {
+  return startServer([env("CONSOLE_IO_SERVER"), folder, "--port", "0"], /^serving http:\/\/127\.0\.0\.1:(\d+)\/$/);
+}
+
+// Python's own static server, as a static host is: no headers of the page's. (Its log of every
+// request is left out.)
+export function servePlain(folder = env("CONSOLE_IO_SITE")) {
+  return startServer(
+    ["-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder, "0"],
+    /^Serving HTTP on 127\.0\.0\.1 port (\d+) /,
+    "ignore",
+  );
+}
+
+// Both ways of serving the site, for tests that hold for either.
+export const SERVERS = [
+  { name: "with the isolation headers", serve },
+  { name: "from a plain static server", serve: servePlain },
+];
 
 // Headless Chromium with a fresh profile; the sandbox is off only when running as root, where
 // Chromium refuses it. Gives {browser, close()}.
