@@ -65,14 +65,32 @@ export function servePlain(folder = env("CONSOLE_IO_SITE")) {
   );
 }
 
-// Both ways of serving the site, for tests that hold for either.
+// The plain static server as a host of the network: no service worker, no shared memory.
+export async function servePlainHost(folder = env("CONSOLE_IO_SITE")) {
+  const server = await servePlain(folder);
+  return { ...server, url: onPlainHost(server.url) };
+}
+
+// The ways of serving the site, for tests that hold for each: the page shares memory with the
+// program where the server isolates it and where its service worker does, and runs without
+// where service workers are refused.
 export const SERVERS = [
-  { name: "with the isolation headers", serve },
-  { name: "from a plain static server", serve: servePlain },
+  { name: "with the isolation headers", serve, shared: true },
+  { name: "from a plain static server", serve: servePlain, shared: true },
+  { name: "where service workers are refused", serve: servePlainHost, shared: false },
 ];
 
-// Headless Chromium with a fresh profile; the sandbox is off only when running as root, where
-// Chromium refuses it. Gives {browser, close()}.
+// The name under which a test opens the site as a host of the network would serve it: not
+// localhost, so not a secure context, where a browser refuses service workers.
+export const PLAIN_HOST = "console-io.test";
+
+// The same address under PLAIN_HOST.
+export function onPlainHost(url) {
+  return url.replace("//127.0.0.1:", `//${PLAIN_HOST}:`);
+}
+
+// Headless Chromium with a fresh profile, PLAIN_HOST resolving to 127.0.0.1; the sandbox is off
+// only when running as root, where Chromium refuses it. Gives {browser, close()}.
 export async function launch() {
   const profile = mkdtempSync(join(tmpdir(), "console-io-chromium-"));
   const args = [
@@ -83,6 +101,7 @@ export async function launch() {
     "--disable-sync",
     "--disable-gpu",
     `--user-data-dir=${profile}`,
+    `--host-resolver-rules=MAP ${PLAIN_HOST} 127.0.0.1`,
     // puppeteer's own flags are left out: the DevTools connection is the only one it needs.
     "--remote-debugging-pipe",
     "about:blank",

@@ -1,7 +1,8 @@
 // Every golden transcript typed into the page as key events, line by line as a user types it once
 // the program waits: the output, byte for byte (the places of run-time errors aside), and the
-// exit status; the site served with the isolation headers and by a plain static server, where
-// the page's service worker isolates it.
+// exit status; the site served with the isolation headers, by a plain static server, where the
+// page's service worker isolates it, and where even that is refused and the page runs the
+// programs without shared memory.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
@@ -21,11 +22,11 @@ after(async () => {
 
 for (const [i, how] of SERVERS.entries()) {
   for (const t of transcripts()) {
-    test(`golden ${t.name}, ${how.name}`, () => typeTranscript(servers[i].url, t));
+    test(`golden ${t.name}, ${how.name}`, () => typeTranscript(servers[i].url, t, how.shared));
   }
 }
 
-async function typeTranscript(url, t) {
+async function typeTranscript(url, t, shared) {
   const { page, outside, problems } = await open(chromium.browser, url, `?program=${t.program}`);
   try {
     for (const line of t.typed) {
@@ -40,7 +41,9 @@ async function typeTranscript(url, t) {
     assert.equal(end.failure, null);
     assert.deepEqual(outside(), []);
     assert.deepEqual(problems, []);
-    assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
+    assert.equal(await page.evaluate(() => window.consoleIoPage.sharedMemory), shared);
+    const said = await page.$eval("#state", (e) => e.textContent);
+    assert.match(said, shared ? / · \d+ поток/ : / · без общей памяти/);
   } finally {
     await page.close();
   }
