@@ -179,3 +179,183 @@ export class ProgramSide {
     Atomics.store(this.words, TAIL, Atomics.load(this.words, HEAD));
   }
 }
+
+// The same channel without shared memory, for a page that cannot share it: the keys, the
+// interrupt notice, the end of input and the width go to the worker as messages, and the output
+// and the program's waits come back so. Each side is given the function that posts to the other
+// side, and is handed what comes from it through receive(). The program cannot block here: it
+// sleeps through readLater() and writeLater() (web_terminal.js), which the worker's event loop
+// settles as messages come. A write goes on without a pause while the page has shown all but
+// RING_SIZE bytes of the output, and otherwise pauses, every YIELD_MS at most, until the page has
+// answered a sync message: by then every message the page sent before it, an interrupt among
+// them, has come in, while the program computes.
+const YIELD_MS = 50;
+
+export class MessagePageSide {
+  constructor(post) {
+    this.post = post;
+    this.sent = 0; // key bytes sent
+    this.taken = 0; // key bytes the program has taken, as it last said
+    this.waiting = 0; // as WAITING above
+    this.output = []; // output come and not taken
+    this.received = 0; // output bytes come
+    this.shownUpTo = 0;
+    this.coming = null; // resolves outputComing()
+  }
+
+  receive(message) {
+    if (message.sync !== undefined) this.post({ synced: message.sync });
+    if (message.output) {
+      this.output.push(message.output);
+      this.received += message.output.length;
+      if (this.coming) this.coming();
+    }
+    if (message.waiting !== undefined) {
+      this.waiting = message.waiting;
+      this.taken = message.taken;
+    }
+  }
+
+  sendKeys(bytes) {
+    if (bytes.length > 0) {
+      this.post({ keys: bytes.slice() });
+      this.sent += bytes.length;
+    }
+    return bytes.subarray(bytes.length);
+  }
+
+  setColumns(columns) {
+    this.post({ columns });
+  }
+
+  interrupt() {
+    this.post({ interrupt: true });
+  }
+
+  endInput() {
+    this.post({ ended: true });
+  }
+
+  waitingForKey() {
+    return this.waiting === 1 && this.taken === this.sent && this.shownUpTo === this.received;
+  }
+
+  takeOutput() {
+    if (this.output.length === 0) return null;
+    const count = this.output.reduce((n, piece) => n + piece.length, 0);
+    const bytes = new Uint8Array(count);
+    let at = 0;
+    for (const piece of this.output) {
+      bytes.set(piece, at);
+      at += piece.length;
+    }
+    this.output = [];
+    return { bytes, upTo: this.received };
+  }
+
+  async outputComing(ms) {
+    if (this.output.length > 0) return;
+    await new Promise((resolve) => {
+      const timer = setTimeout(resolve, ms);
+      this.coming = () => {
+        clearTimeout(timer);
+        resolve();
+      };
+    });
+    this.coming = null;
+  }
+
+  shown(upTo) {
+    this.shownUpTo = upTo;
+    this.post({ shown: upTo });
+  }
+}
+
+export class MessageProgramSide {
+  constructor(post) {
+    this.post = post;
+    this.keys = []; // key bytes come and not taken, one by one
+    this.taken = 0;
+    this.interrupted = false;
+    this.ended = false;
+    this.width = 0;
+    this.written = 0;
+    this.shownUpTo = 0;
+    this.lastPause = Date.now();
+    this.syncs = 0; // sync messages sent
+    this.synced = 0; // answered
+    this.event = null; // wakes a sleeping read or write
+  }
+
+  receive(message) {
+    if (message.keys) for (const b of message.keys) this.keys.push(b);
+    if (message.interrupt) this.interrupted = true;
+    if (message.ended) this.ended = true;
+    if (message.columns !== undefined) this.width = message.columns;
+    if (message.shown !== undefined) this.shownUpTo = message.shown;
+    if (message.synced !== undefined) this.synced = message.synced;
+    if (this.event) this.event();
+  }
+
+  // The next message, or `ms` (not negative) passing: true for a message.
+  nextEvent(ms) {
+    return new Promise((resolve) => {
+      const timer = ms < 0 ? null : setTimeout(() => {
+        this.event = null;
+        resolve(false);
+      }, ms);
+      this.event = () => {
+        clearTimeout(timer);
+        this.event = null;
+        resolve(true);
+      };
+    });
+  }
+
+  // As ProgramSide.read(), the keys given back rather than copied.
+  async readLater(room, waitMs) {
+    for (;;) {
+      if (this.interrupted) return -2;
+      if (this.keys.length > 0) {
+        const got = Uint8Array.from(this.keys.splice(0, room));
+        this.taken += got.length;
+        return got;
+      }
+      if (this.ended) return -1;
+      this.post({ waiting: waitMs < 0 ? 1 : 2, taken: this.taken });
+      const came = await this.nextEvent(waitMs);
+      this.post({ waiting: 0, taken: this.taken });
+      if (!came) return 0;
+    }
+  }
+
+  // Sends the bytes; gives a promise to sleep on, or null to go on at once.
+  writeLater(bytes) {
+    this.post({ output: bytes });
+    this.written += bytes.length;
+    const behind = () => this.written - this.shownUpTo > RING_SIZE;
+    const now = Date.now();
+    if (!behind() && now - this.lastPause < YIELD_MS) return null;
+    this.lastPause = now;
+    const sync = ++this.syncs;
+    this.post({ sync });
+    return (async () => {
+      while ((this.synced < sync || behind()) && !this.interrupted) await this.nextEvent(-1);
+      this.lastPause = Date.now();
+    })();
+  }
+
+  takeBreak() {
+    const was = this.interrupted;
+    this.interrupted = false;
+    return was;
+  }
+
+  columns() {
+    return this.width;
+  }
+
+  discardKeys() {
+    this.keys = [];
+  }
+}

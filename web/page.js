@@ -10,13 +10,17 @@
 //   output           its output so far: the bytes the native program writes, as UTF-8 text
 //   plotShown        the plot of the ended run is drawn
 //   firstPromptMs    milliseconds from the page's start to the first wait for a key
+//   threads          the threads its synthesis runs on, as the program says; null before
+//   sharedMemory     whether the page shares memory with the program's worker
 // and run(name), interrupt(), endInput(), series() act on it; screen() tells what the widget
 // shows: the rows of its last screenful, where the cursor is, as text (trailing blanks dropped),
 // its width and the cursor's place in those rows.
 import { Terminal } from "./vendor/xterm.mjs";
 import { FitAddon } from "./vendor/addon-fit.mjs";
-import { PageSide, createChannelBuffer } from "./channel.js";
+import { MessagePageSide, PageSide, createChannelBuffer } from "./channel.js";
+import { isolate } from "./isolation.js";
 import { chartsOf, readSeries } from "./series.js";
+import { TEXTS } from "./texts.js";
 
 const INTERRUPT_KEY = 0x03; // Ctrl-C, the terminal's interrupt character
 
@@ -38,11 +42,22 @@ fit.fit();
 const encoder = new TextEncoder();
 let run = null; // the current run
 
+// The threads a synthesis may run on: ?threads=N, or every core the browser tells of.
+const askedThreads = Number(new URLSearchParams(location.search).get("threads"));
+const THREADS = Number.isInteger(askedThreads) && askedThreads >= 1 ? Math.min(askedThreads, 256)
+  : Math.max(1, navigator.hardwareConcurrency || 1);
+
 class Run {
   constructor(program) {
     this.program = program;
-    this.buffer = createChannelBuffer();
-    this.channel = new PageSide(this.buffer);
+    this.worker = new Worker(new URL("program_worker.js", import.meta.url), { type: "module" });
+    if (shared) {
+      this.buffer = createChannelBuffer();
+      this.channel = new PageSide(this.buffer);
+    } else {
+      this.buffer = null;
+      this.channel = new MessagePageSide((message) => this.worker.postMessage({ channel: message }));
+    }
     this.chunks = [];
     this.decoder = new TextDecoder("utf-8");
     this.text = "";
@@ -53,16 +68,28 @@ class Run {
     this.ended = false;
     this.plotShown = false;
     this.firstPromptMs = null;
-    this.worker = new Worker(new URL("program_worker.js", import.meta.url), { type: "module" });
-    this.worker.onmessage = (event) => this.end(event.data);
+    this.threads = null;
+    this.worker.onmessage = (event) => this.receive(event.data);
     this.worker.onerror = (event) => this.end({ type: "failed", message: event.message });
-    this.channel.setColumns(terminal.cols);
-    this.worker.postMessage({ program, buffer: this.buffer });
+    this.worker.postMessage(shared ? { program, threads: THREADS, buffer: this.buffer } : { program });
+    this.channel.setColumns(terminal.cols); // after the start: as a message, it needs the channel
     this.retry = setInterval(() => {
       this.sendKeys(new Uint8Array(0));
       this.settle();
     }, 20);
     this.pump();
+  }
+
+  receive(message) {
+    if (message.channel) {
+      this.channel.receive(message.channel);
+      if (message.channel.waiting !== undefined) this.settle();
+    } else if (message.type === "threads") {
+      this.threads = message.count;
+      showState();
+    } else {
+      this.end(message);
+    }
   }
 
   // The program's output to the screen as it comes, in pieces as large as have come meanwhile.
@@ -162,6 +189,8 @@ function showState() {
   else if (run.failure !== null) text += "failed";
   else if (run.waitingForKey) text += "waiting for a key";
   else text += "running";
+  if (!shared) text += ` · ${TEXTS.noSharedMemory}`;
+  else if (run.threads !== null) text += ` · ${TEXTS.threads(run.threads)}`;
   stateText.textContent = text;
 }
 
@@ -250,6 +279,10 @@ terminal.onResize(({ cols }) => {
   if (run) run.channel.setColumns(cols);
 });
 
+// Shared memory, from the server's headers or the page's service worker; the page reloads once
+// for the worker on a first visit, and goes on without it where it is refused.
+const shared = await isolate();
+
 async function programs() {
   const response = await fetch("programs/index.json");
   return response.json();
@@ -301,6 +334,8 @@ window.consoleIoPage = {
   get output() { return run ? run.text : ""; },
   get plotShown() { return run ? run.plotShown : false; },
   get firstPromptMs() { return run ? run.firstPromptMs : null; },
+  get threads() { return run ? run.threads : null; },
+  sharedMemory: shared,
   programs: names,
   run: (name) => start(names.includes(name) ? name : select.value),
   interrupt: () => run && run.interrupt(),

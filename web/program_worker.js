@@ -1,9 +1,14 @@
 // The worker that runs one program: it loads the program's module, gives it the channel to the
-// page (channel.js: keys, output, the interrupt notice), and reports how the run ended, once all
-// its output is in the channel:
+// page (channel.js: keys, output, the interrupt notice), and reports on the run:
+//   {type: "threads", count}     the threads its synthesis runs on, before it starts
 //   {type: "exit", status}       the program has ended with this status
 //   {type: "failed", message}    the program could not be loaded or stopped without a status
-import { ProgramSide } from "./channel.js";
+// The last two once all its output is in the channel. It is started with
+//   {program, threads, buffer}   a program of programs/ with the channel in shared memory and a
+//                                pool of `threads` threads for it, or
+//   {program}                    a program of programs/messages/, the channel in messages:
+//                                {channel: ...} both ways, in order with the reports.
+import { MessageProgramSide, ProgramSide } from "./channel.js";
 
 // The traps of an integer division, which the processor reports natively as a division fault.
 const DIVISION_TRAPS = /divide by zero|remainder by zero|divide result unrepresentable/i;
@@ -18,8 +23,14 @@ function isExit(thrown) {
   return thrown !== null && typeof thrown === "object" && thrown.name === "ExitStatus";
 }
 
-async function run(program, buffer) {
+let messages = null; // the program's side of a channel in messages
+
+async function run(program, threads, buffer) {
   const post = (message, transfer) => self.postMessage(message, transfer || []);
+  const folder = buffer ? "programs" : "programs/messages";
+  let channel;
+  if (buffer) channel = new ProgramSide(buffer);
+  else channel = messages = new MessageProgramSide((message) => post({ channel: message }));
   let instance = null;
   let ended = false;
   const finish = (message) => {
@@ -28,8 +39,11 @@ async function run(program, buffer) {
     post(message);
   };
   const module = {
-    consoleIoChannel: new ProgramSide(buffer),
-    locateFile: (path) => new URL(`programs/${path}`, import.meta.url).href,
+    consoleIoChannel: channel,
+    consoleIoThreads: threads, // the pool of the build with threads
+    preRun: [() => { module.ENV.CONSOLE_IO_THREADS = String(threads); }],
+    onRuntimeInitialized: () => post({ type: "threads", count: module._console_io_web_threads() }),
+    locateFile: (path) => new URL(`${folder}/${path}`, import.meta.url).href,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onExit: (status) => finish({ type: "exit", status }),
@@ -53,7 +67,7 @@ async function run(program, buffer) {
   // The module object itself is what the program's functions are called on.
   instance = module;
   try {
-    const factory = (await import(`./programs/${program}.js`)).default;
+    const factory = (await import(`./${folder}/${program}.js`)).default;
     await factory(module);
   } catch (error) {
     if (!isExit(error)) finish({ type: "failed", message: String(error && error.message || error) });
@@ -61,13 +75,18 @@ async function run(program, buffer) {
 }
 
 self.onmessage = (event) => {
+  if (event.data.channel) {
+    if (messages) messages.receive(event.data.channel);
+    return;
+  }
   const { program, buffer } = event.data;
+  const threads = buffer ? Math.max(1, Math.min(256, Math.floor(Number(event.data.threads)) || 1)) : 1;
   // A name of the page's list: it names a file beside the others, nothing else.
   if (!/^[a-z0-9_]+$/.test(program)) {
     self.postMessage({ type: "failed", message: `no program ${JSON.stringify(program)}` });
     return;
   }
-  run(program, buffer);
+  run(program, threads, buffer);
 };
 
 // A program's exit can surface as a rejected promise of the glue; it has been reported already.

@@ -1,6 +1,7 @@
-// What the browser tests share: the page's folder served on 127.0.0.1 by web/serve.py, headless
-// Chromium driven by puppeteer-core, and the page's state read through window.consoleIoPage.
-// Nothing here sleeps: every step waits for the page's own state.
+// What the browser tests share: the page's folder served on 127.0.0.1 by web/serve.py (with the
+// isolation headers) or by `python3 -m http.server` (none), headless Chromium driven by
+// puppeteer-core, and the page's state read through window.consoleIoPage. Nothing here sleeps:
+// every step waits for the page's own state.
 //
 // Environment: CONSOLE_IO_SITE (the folder to serve), CONSOLE_IO_SERVER (web/serve.py),
 // CHROMIUM (the browser; chromium-headless-shell by default), PYTHON (python3),
@@ -26,17 +27,16 @@ export function env(name, fallback) {
   return value;
 }
 
-// Starts the static server on a free port; gives {url, close()}.
-export async function serve(folder = env("CONSOLE_IO_SITE")) {
-  const server = spawn(env("PYTHON", "python3"), [env("CONSOLE_IO_SERVER"), folder, "--port", "0"], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
+// Starts a server on a free port and reads its address from the line it prints; gives
+// {url, close()}.
+async function startServer(args, announced, log = "inherit") {
+  const server = spawn(env("PYTHON", "python3"), args, { stdio: ["ignore", "pipe", log] });
   const lines = createInterface({ input: server.stdout });
   const url = await new Promise((resolve, reject) => {
     server.once("exit", (code) => reject(new Error(`the server ended with ${code}`)));
     lines.on("line", (line) => {
-      const m = /^serving (http:\/\/127\.0\.0\.1:\d+\/)$/.exec(line);
-      if (m) resolve(m[1]);
+      const m = announced.exec(line);
+      if (m) resolve(`http://127.0.0.1:${m[1]}/`);
     });
   });
   return {
@@ -50,8 +50,47 @@ export async function serve(folder = env("CONSOLE_IO_SITE")) {
   };
 }
 
-// Headless Chromium with a fresh profile; the sandbox is off only when running as root, where
-// Chromium refuses it. Gives {browser, close()}.
+// The page's own server, with the isolation headers.
+export function serve(folder = env("CONSOLE_IO_SITE")) {
+  return startServer([env("CONSOLE_IO_SERVER"), folder, "--port", "0"], /^serving http:\/\/127\.0\.0\.1:(\d+)\/$/);
+}
+
+// Python's own static server, as a static host is: no headers of the page's. (Its log of every
+// request is left out.)
+export function servePlain(folder = env("CONSOLE_IO_SITE")) {
+  return startServer(
+    ["-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder, "0"],
+    /^Serving HTTP on 127\.0\.0\.1 port (\d+) /,
+    "ignore",
+  );
+}
+
+// The plain static server as a host of the network: no service worker, no shared memory.
+export async function servePlainHost(folder = env("CONSOLE_IO_SITE")) {
+  const server = await servePlain(folder);
+  return { ...server, url: onPlainHost(server.url) };
+}
+
+// The ways of serving the site, for tests that hold for each: the page shares memory with the
+// program where the server isolates it and where its service worker does, and runs without
+// where service workers are refused.
+export const SERVERS = [
+  { name: "with the isolation headers", serve, shared: true },
+  { name: "from a plain static server", serve: servePlain, shared: true },
+  { name: "where service workers are refused", serve: servePlainHost, shared: false },
+];
+
+// The name under which a test opens the site as a host of the network would serve it: not
+// localhost, so not a secure context, where a browser refuses service workers.
+export const PLAIN_HOST = "console-io.test";
+
+// The same address under PLAIN_HOST.
+export function onPlainHost(url) {
+  return url.replace("//127.0.0.1:", `//${PLAIN_HOST}:`);
+}
+
+// Headless Chromium with a fresh profile, PLAIN_HOST resolving to 127.0.0.1; the sandbox is off
+// only when running as root, where Chromium refuses it. Gives {browser, close()}.
 export async function launch() {
   const profile = mkdtempSync(join(tmpdir(), "console-io-chromium-"));
   const args = [
@@ -62,6 +101,7 @@ export async function launch() {
     "--disable-sync",
     "--disable-gpu",
     `--user-data-dir=${profile}`,
+    `--host-resolver-rules=MAP ${PLAIN_HOST} 127.0.0.1`,
     // puppeteer's own flags are left out: the DevTools connection is the only one it needs.
     "--remote-debugging-pipe",
     "about:blank",

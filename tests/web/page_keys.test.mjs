@@ -1,12 +1,14 @@
 // The keys and the ways out in the page: the editing keys as the widget sends them, the
 // interrupt key and the Stop button (while the program waits and while it computes), the end of
-// input, and the run-time errors, the integer division trap among them.
+// input, and the run-time errors, the integer division trap among them; each with the memory
+// shared with the program's worker and without it (the keys and the output in messages).
 import assert from "node:assert/strict";
 import { statSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { after, before, test as nodeTest } from "node:test";
 
 import {
+  SERVERS,
   env,
   focusTerminal,
   launch,
@@ -19,16 +21,28 @@ import {
   waitForOutput,
 } from "./browser.mjs";
 
-let server;
+const MODES = SERVERS.filter((how) => how.serve === serve || !how.shared);
+const servers = [];
+let server; // the one of the running test
 let chromium;
 before(async () => {
-  server = await serve();
+  for (const how of MODES) servers.push(await how.serve());
   chromium = await launch();
 });
 after(async () => {
   await chromium?.close();
-  await server?.close();
+  for (const s of servers) await s.close();
 });
+
+// Each test once in each mode, one after the other.
+function test(name, body) {
+  for (const [i, how] of MODES.entries()) {
+    nodeTest(`${name}, ${how.name}`, () => {
+      server = { ...servers[i], shared: how.shared };
+      return body();
+    });
+  }
+}
 
 async function withPage(program, body, viewport = undefined) {
   const { page, outside, problems } = await open(
@@ -239,7 +253,8 @@ function place(output) {
 }
 
 function moduleSize(program) {
-  return statSync(join(env("CONSOLE_IO_SITE"), "programs", `${program}.wasm`)).size;
+  const folder = server.shared ? "programs" : "programs/messages";
+  return statSync(join(env("CONSOLE_IO_SITE"), folder, `${program}.wasm`)).size;
 }
 
 test("run-time errors 205 and 200 after the output written before them", async () => {

@@ -15,6 +15,7 @@
 
 #include "console_detail.hpp"
 #include "console_io/run_error.hpp"
+#include "console_io/synthesis.hpp"
 
 // web_terminal.js
 extern "C" {
@@ -108,4 +109,10 @@ void write_standard_error(std::string_view bytes) noexcept {
 // trapping instruction, read from the trap's stack. Does not return.
 extern "C" EMSCRIPTEN_KEEPALIVE void console_io_web_division_fault(std::uint32_t place) {
   console_io::raise_run_error_at(console_io::error_division_by_zero, place);
+}
+
+// The threads a synthesis runs on here, for the page to show: the program's own count, which
+// the page sets through CONSOLE_IO_THREADS and which is 1 where the build has no threads.
+extern "C" EMSCRIPTEN_KEEPALIVE unsigned console_io_web_threads() {
+  return console_io::synthesis_threads();
 }
