@@ -10,7 +10,7 @@ import unittest
 import process_state
 from harness import ERROR_LINE, RUN_TIMEOUT, env_with, failing_line, program, run_piped, utf8
 
-PROMPT = utf8("введите число гармоник\r\n")
+PROMPT = utf8("введите число гармоник\n")
 
 
 def interrupt_by_default():
@@ -19,13 +19,13 @@ def interrupt_by_default():
 
 # program, standard input, status, the output in front of the message (None: no message)
 EXITS = [
-    ("exit_halt", b"5\n\n", 0, PROMPT + b"5\r\nN=    5\r\n\r\n", False),
-    ("exit_halt", b"5\n", 0, PROMPT + b"5\r\nN=    5\r\n", False),  # the end of input ends the wait
-    ("exit_malformed", b"1.5\n", 106, PROMPT + b"1.5\r\n", True),
-    ("exit_malformed", utf8("д\n"), 106, PROMPT + utf8("д\r\n"), True),
-    ("exit_divide", b"", 200, utf8("строка\r\nнезаконченная"), True),
-    ("exit_overflow", b"", 205, utf8("строка\r\nнезаконченная"), True),
-    ("exit_round", b"", 207, utf8("строка\r\nнезаконченная"), True),
+    ("exit_halt", b"5\n\n", 0, PROMPT + b"5\nN=    5\n\n", False),
+    ("exit_halt", b"5\n", 0, PROMPT + b"5\nN=    5\n", False),  # the end of input ends the wait
+    ("exit_malformed", b"1.5\n", 106, PROMPT + b"1.5\n", True),
+    ("exit_malformed", utf8("д\n"), 106, PROMPT + utf8("д\n"), True),
+    ("exit_divide", b"", 200, utf8("строка\nнезаконченная"), True),
+    ("exit_overflow", b"", 205, utf8("строка\nнезаконченная"), True),
+    ("exit_round", b"", 207, utf8("строка\nнезаконченная"), True),
     ("exit_fault", b"", 200, utf8("незаконченная"), True),
 ]
 
@@ -71,7 +71,7 @@ class Exits(unittest.TestCase):
                              stdout=subprocess.PIPE, env=env_with(LANG="C.UTF-8"),
                              preexec_fn=interrupt_by_default)
         try:
-            self.assertEqual(p.stdout.readline(), b"ready\r\n")
+            self.assertEqual(p.stdout.readline(), b"ready\n")
             # past the check behind that output, into the second of computing: it has used
             # processor time since
             ticks = process_state.cpu_ticks(p.pid)
@@ -82,14 +82,14 @@ class Exits(unittest.TestCase):
         finally:
             p.kill()
         self.assertEqual(p.returncode, 255)
-        self.assertEqual(out, b"done\r\n^C\r\n")
+        self.assertEqual(out, b"done\n^C\n")
 
     def test_interrupt_while_waiting_for_a_piped_line(self):
         p = subprocess.Popen([program("console_echo")], stdin=subprocess.PIPE,
                              stdout=subprocess.PIPE, env=env_with(LANG="C.UTF-8"),
                              preexec_fn=interrupt_by_default)
         try:
-            self.assertEqual(p.stdout.readline(), utf8("введите строку\r\n"))
+            self.assertEqual(p.stdout.readline(), utf8("введите строку\n"))
             process_state.wait_until(lambda: process_state.waiting_for_keys(p.pid),
                                      "console_echo waits for a line", RUN_TIMEOUT)
             p.send_signal(signal.SIGINT)
@@ -97,7 +97,7 @@ class Exits(unittest.TestCase):
         finally:
             p.kill()
         self.assertEqual(p.returncode, 255)
-        self.assertEqual(out, b"^C\r\n")
+        self.assertEqual(out, b"^C\n")
 
     def test_an_interrupt_ignored_at_start_stays_ignored(self):
         p = subprocess.Popen([program("console_echo")], stdin=subprocess.PIPE,
@@ -112,7 +112,7 @@ class Exits(unittest.TestCase):
         finally:
             p.kill()
         self.assertEqual(p.returncode, 0)
-        self.assertEqual(out, b"x\r\ngot:x\r\nq\r\n")
+        self.assertEqual(out, b"x\ngot:x\nq\n")
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import unittest
 
 from harness import CLEAN_ENV, run_piped
 
-TEXT = "введите строку\r\n"
+TEXT = "введите строку\n"
 
 
 def locale_available(name):
@@ -29,7 +29,7 @@ class Locales(unittest.TestCase):
             with self.subTest(name):
                 rc, out, _ = run_piped("console_echo", "дж\n".encode(), env={**CLEAN_ENV, **extra})
                 self.assertEqual(rc, 0)
-                self.assertEqual(out, (TEXT + "дж\r\ngot:дж\r\n").encode("utf-8"))
+                self.assertEqual(out, (TEXT + "дж\ngot:дж\n").encode("utf-8"))
 
     def test_an_eight_bit_cyrillic_locale(self):
         for name, charset in [("ru_RU.KOI8-R", "koi8_r"), ("ru_RU.CP1251", "cp1251"),
@@ -40,7 +40,7 @@ class Locales(unittest.TestCase):
                 rc, out, _ = run_piped("console_echo", "дж\n".encode(charset),
                                        env={**CLEAN_ENV, "LANG": name})
                 self.assertEqual(rc, 0)
-                self.assertEqual(out, (TEXT + "дж\r\ngot:дж\r\n").encode(charset))
+                self.assertEqual(out, (TEXT + "дж\ngot:дж\n").encode(charset))
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ import unittest
 
 import process_state
 from harness import ERROR_LINE, SIGNALS, pty_session, utf8
+from program_runs import piped
 
 PROMPT = utf8("введите строку\r\n")
 ERASE = b"\b \b"
@@ -107,7 +108,7 @@ class WaysOut(unittest.TestCase):
         read_end, write_end = os.pipe()
         with pty_session("console_echo", stdout=write_end) as s:
             os.close(write_end)
-            self.assertEqual(os.read(read_end, 100), PROMPT)
+            self.assertEqual(os.read(read_end, 100), piped(PROMPT))
             os.close(read_end)
             # With the output in a pipe the keys are read as the terminal gives them: the line
             # is the terminal's own, and so is the echo on the screen.

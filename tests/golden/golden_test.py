@@ -6,7 +6,8 @@ A transcript (*.txt beside this file) is the screen of one run as UTF-8 text:
   "> text" is a line the user types: its text goes to standard input, and the console echoes it,
   so it stands on the screen as it was typed; ">" alone is Enter on an empty line;
   every other line is output.
-Every screen line ends with CR LF. In a "Runtime error" line "?" stands for any hexadecimal
+Every screen line ends with CR LF, as a terminal is sent it; the runs here are piped, and a pipe
+receives the system's line end, LF, instead (program_runs.piped). In a "Runtime error" line "?" stands for any hexadecimal
 digit, since the place of the error depends on the build.
 
 The programs are those of the list that CMake writes (see program_runs).
@@ -53,13 +54,13 @@ class Transcript:
                 self.screen.append(line)
 
     def pattern(self, encoding="utf-8"):
-        """The expected output as a regular expression over bytes."""
+        """The expected output through a pipe as a regular expression over bytes."""
         parts = []
         for line in self.screen:
             text = re.escape(line.encode(encoding))
             if line.startswith("Runtime error "):
                 text = text.replace(b"\\?", b"[0-9A-F]")
-            parts.append(text + b"\r\n")
+            parts.append(text + program_runs.piped(b"\r\n"))
         return re.compile(b"".join(parts) + b"\\Z")
 
 
@@ -104,12 +105,12 @@ class ReportPrograms(unittest.TestCase):
                 closed = program_runs.run_piped(name, stdin=subprocess.DEVNULL, timeout=TIMEOUT)
                 self.assertEqual(closed.status, 0)
                 # The same report, without the echo of a final Enter.
-                expected = "".join(line + "\r\n" for line in t.screen[:-1]).encode()
+                expected = "".join(line + "\n" for line in t.screen[:-1]).encode()
                 self.assertEqual(closed.stdout, expected)
 
     def test_the_final_wait_discards_what_is_typed(self):
         result = run("sampled_spectrum", b"anything at all 123\n")
-        self.assertTrue(result.stdout.endswith(b"anything at all 123\r\n"))
+        self.assertTrue(result.stdout.endswith(b"anything at all 123\n"))
         self.assertEqual(result.status, 0)
 
 
@@ -134,10 +135,10 @@ class SynthesisDialogue(unittest.TestCase):
                     self.assertEqual(result.status, 106)
                     out = result.stdout.decode("utf-8")
                     self.assertNotIn("Y(", out)
-                    self.assertRegex(out, re.escape(token) + "\r\n"
-                                     r"Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n\Z")
+                    self.assertRegex(out, re.escape(token) + "\n"
+                                     r"Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\.\n\Z")
                     # Every prompt up to the one answered badly, and none after it.
-                    shown = [line for line in out.split("\r\n") if line.startswith("введите")]
+                    shown = [line for line in out.split("\n") if line.startswith("введите")]
                     self.assertEqual(len(shown), position + 1)
 
     def test_number_of_harmonics_keeps_its_low_16_bits(self):
@@ -147,10 +148,10 @@ class SynthesisDialogue(unittest.TestCase):
         result = run("series_synth", "".join(a + "\n" for a in answers).encode())
         self.assertEqual(result.status, 0)
         out = result.stdout.decode("utf-8")
-        self.assertIn(f"введите A{pairs}\r\n", out)
-        self.assertIn(f"введите B{pairs}\r\n", out)
-        self.assertNotIn(f"введите A{pairs + 1}\r\n", out)
-        self.assertIn("Y(0.000)=  1.00000\r\n", out)
+        self.assertIn(f"введите A{pairs}\n", out)
+        self.assertIn(f"введите B{pairs}\n", out)
+        self.assertNotIn(f"введите A{pairs + 1}\n", out)
+        self.assertIn("Y(0.000)=  1.00000\n", out)
 
     def test_end_of_input_at_a_prompt_never_hangs(self):
         # At end of input each read gives 0, so the dialogue runs to its end on zeros.
@@ -159,7 +160,7 @@ class SynthesisDialogue(unittest.TestCase):
                 with self.subTest(program=name, stdin=stdin):
                     result = run(name, stdin)
                     self.assertEqual(result.status, 0)
-                    self.assertIn("введите максимальное время TM\r\n",
+                    self.assertIn("введите максимальное время TM\n",
                                   result.stdout.decode("utf-8"))
                     self.assertIn("Y(0.000)=", result.stdout.decode("utf-8"))
 

@@ -16,9 +16,10 @@ def run_piped(name, data):
 
 
 def screen_lines(out):
-    """The lines as a terminal shows them: "\\b" steps back, a character overwrites."""
+    """The lines as a terminal shows them: "\\b" steps back, a character overwrites. A line ends
+    with CR LF on a terminal, with LF in a pipe."""
     lines = []
-    for raw in out.decode("utf-8").split("\r\n"):
+    for raw in out.decode("utf-8").replace("\r\n", "\n").split("\n"):
         line, column = [], 0
         for ch in raw:
             if ch == "\b":

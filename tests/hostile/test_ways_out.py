@@ -51,7 +51,7 @@ class ClosedOutput(unittest.TestCase):
             with self.subTest(program=name):
                 rc, first, err = through_head(name, data)
                 self.assertEqual(rc, -signal.SIGPIPE)
-                self.assertTrue(first.endswith(b"\r\n") and first.count(b"\n") == 1, first)
+                self.assertTrue(first.endswith(b"\n") and b"\r" not in first and first.count(b"\n") == 1, first)
                 self.assertEqual(err, b"")
 
     def test_with_sigpipe_ignored_from_the_start_the_status_is_141(self):

@@ -188,7 +188,7 @@ class Pictures(unittest.TestCase):
 
     def synth_run(self, answers):
         status, stdout = run_piped(program("series_synth"), answers)
-        lines = stdout.decode("utf-8").split("\r\n")
+        lines = stdout.decode("utf-8").split("\n")
         signal = [m.groups() for m in map(re.compile(r"Y\((\S+)\)=\s*(\S+)").fullmatch, lines) if m]
         return status, stdout, signal
 

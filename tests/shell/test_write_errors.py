@@ -51,7 +51,7 @@ class WriteErrors(unittest.TestCase):
             out = whole.stdout
             cases = {"last line": len(out) - 1}
             if name.startswith("series_synth"):  # the third prompt, behind two answers
-                cases["a prompt"] = out.index("введите".encode(), out.index(b"\r\n1\r\n")) + 3
+                cases["a prompt"] = out.index("введите".encode(), out.index(b"\n1\n")) + 3
             for where, size in cases.items():
                 with self.subTest(program=name, at=where), tempfile.TemporaryFile() as f:
                     p = run(name, data=ANSWERS[name], stdout=f, preexec_fn=limited_to(size))

@@ -14,7 +14,15 @@ DEFAULT_ENV = {**CLEAN_ENV, "LANG": "C.UTF-8"}
 
 # The message of the run-time error exit: code, segment and offset. The place differs from build
 # to build, so a test compares it with another run rather than with a constant.
-ERROR_LINE = re.compile(rb"Runtime error (\d{3}) at ([0-9A-F]{4}):([0-9A-F]{4})\.\r\n")
+ERROR_LINE = re.compile(rb"Runtime error (\d{3}) at ([0-9A-F]{4}):([0-9A-F]{4})\.\r?\n")
+
+
+
+def piped(screen):
+    """What a pipe or a file receives of `screen` (bytes as a terminal is sent them): a line ends
+    there with this system's line end, LF, where a terminal gets CR LF."""
+    return screen.replace(b"\r\n", b"\n")
+
 
 # The suite's own programs, as a user runs them.
 SUITE = ("fft_demo", "pulse_harmonics", "sampled_spectrum", "series_synth", "series_synth_phase")

@@ -26,6 +26,7 @@
 
 #include "console_detail.hpp"
 #include "console_io/console.hpp"
+#include "console_io/file_writer.hpp"
 #include "console_io/run_error.hpp"
 
 namespace console_io::detail {
@@ -72,7 +73,9 @@ class terminal final : public console_host {
   bool begin_line() noexcept override;
   void end_line() noexcept override;
   int columns() noexcept override;
+  bool input_is_data() const noexcept override { return input_is_data_; }
   void write(std::string_view bytes) override { write_standard_output(bytes); }
+  std::string_view pipe_line_end() const noexcept override { return "\n"; }
   bool take_break() noexcept override;
   void discard_keys() noexcept override;
   const terminal_charset& charset() const noexcept override { return charset_; }
@@ -90,6 +93,7 @@ class terminal final : public console_host {
   bool open_ = false;
   bool is_tty_ = false;
   bool output_is_tty_ = false;
+  bool input_is_data_ = false;
   int columns_ = 0;
   volatile std::sig_atomic_t mode_ = as_found;
   volatile std::sig_atomic_t collecting_ = 0;
@@ -221,6 +225,7 @@ void terminal::open() {
   open_ = true;
   charset_ = locale_charset();
   output_is_tty_ = isatty(STDOUT_FILENO) == 1;
+  input_is_data_ = isatty(STDIN_FILENO) != 1;
   // The console edits the line itself only where it shows it: with the output in a pipe or a
   // file the keys are read as the terminal gives them (its own line editing and echo, or those
   // of a pager reading that pipe), and the terminal is never changed, so that a program that
@@ -365,7 +370,7 @@ void terminal::discard_keys() noexcept {
 [[noreturn]] void end_without_output() noexcept {
   bool ignored = the_terminal().pipe_was_ignored();
   close_terminal();
-  end_of_run(128 + SIGPIPE, true);
+  end_of_run(exit_output_gone, true);
   if (!ignored) {
     ::signal(SIGPIPE, SIG_DFL);
     sigset_t pipe;
@@ -374,7 +379,7 @@ void terminal::discard_keys() noexcept {
     sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
     ::raise(SIGPIPE);
   }
-  _exit(128 + SIGPIPE);  // SIGPIPE was ignored by whoever started us
+  _exit(exit_output_gone);  // SIGPIPE was ignored by whoever started us
 }
 
 // Output that cannot be written (a full disk, a closed standard output, a failing device) ends
@@ -404,30 +409,43 @@ void close_terminal() noexcept {
 }
 
 void write_standard_error(std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere left to say it
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  write_whole(STDERR_FILENO, bytes);  // nowhere left to say it: the status still tells
 }
 
+namespace {
+
+// Whether the standard output is a terminal, asked once (-1: not yet): the exit asks it again
+// from a signal handler, where nothing may be set up for the first time.
+volatile std::sig_atomic_t output_is_terminal = -1;
+
+void write_whole_output(std::string_view bytes) noexcept {
+  write_outcome written = write_whole(STDOUT_FILENO, bytes);
+  if (written.end == write_end::reader_gone) end_without_output();
+  if (written.end == write_end::failed) end_on_write_error(written.error);
+}
+
+}  // namespace
+
+// The console ends its lines with CR LF, as a terminal needs them; a pipe or a file of this
+// system gets its own line end, LF. A CR LF is never split between two calls (the console keeps
+// a CR that fills its output batch for the next one).
 void write_standard_output(std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd p{STDOUT_FILENO, POLLOUT, 0};
-      poll(&p, 1, -1);
-      continue;
-    }
-    if (n < 0 && errno == EPIPE) end_without_output();
-    end_on_write_error(n < 0 ? errno : EIO);
+  if (output_is_terminal < 0) output_is_terminal = isatty(STDOUT_FILENO) == 1 ? 1 : 0;
+  if (output_is_terminal != 0) {
+    write_whole_output(bytes);
+    return;
   }
+  std::array<char, 4096> lines;
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    lines[size++] = bytes[i];
+    if (size == lines.size()) {
+      write_whole_output({lines.data(), size});
+      size = 0;
+    }
+  }
+  write_whole_output({lines.data(), size});
 }
 
 }  // namespace console_io::detail
