@@ -10,7 +10,8 @@ from typing import NamedTuple
 
 # A clean environment: a test adds only what it means to set.
 CLEAN_ENV = {"PATH": "/usr/bin:/bin"}
-DEFAULT_ENV = {**CLEAN_ENV, "LANG": "C.UTF-8"}
+# A terminal's user has TERM set: a terminal the system does not know gets no escape sequences.
+DEFAULT_ENV = {**CLEAN_ENV, "LANG": "C.UTF-8", "TERM": "xterm"}
 
 # The message of the run-time error exit: code, segment and offset. The place differs from build
 # to build, so a test compares it with another run rather than with a constant.

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,6 +28,7 @@
 #include "console_detail.hpp"
 #include "console_io/console.hpp"
 #include "console_io/file_writer.hpp"
+#include "console_io/messages.hpp"
 #include "console_io/run_error.hpp"
 
 namespace console_io::detail {
@@ -93,6 +95,7 @@ class terminal final : public console_host {
   bool open_ = false;
   bool is_tty_ = false;
   bool output_is_tty_ = false;
+  bool cursor_moves_ = false;  // the terminal takes the sequences that move the cursor
   bool input_is_data_ = false;
   int columns_ = 0;
   volatile std::sig_atomic_t mode_ = as_found;
@@ -111,13 +114,61 @@ terminal& the_terminal() {
   return t;
 }
 
-// The codeset of the user's locale, without leaving the process in that locale.
-std::string locale_codeset() {
+// The codeset of the user's locale, without leaving the process in that locale. A locale that
+// is not installed here still names the set its user's terminal shows: "ru_RU.KOI8-R@euro" in
+// the first of LC_ALL, LC_CTYPE and LANG that is set gives "KOI8-R" (`named` is then true).
+std::string locale_codeset(bool& named) {
+  named = false;
   std::string previous = std::setlocale(LC_CTYPE, nullptr);
   std::string codeset;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) codeset = nl_langinfo(CODESET);
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    codeset = nl_langinfo(CODESET);
+  } else {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value == nullptr || *value == '\0') continue;
+      std::string_view locale = value;
+      std::size_t dot = locale.find('.');
+      if (dot != std::string_view::npos) {
+        std::string_view set = locale.substr(dot + 1);
+        codeset = set.substr(0, set.find('@'));
+        named = !codeset.empty();
+      }
+      break;
+    }
+  }
   std::setlocale(LC_CTYPE, previous.c_str());
   return codeset;
+}
+
+// Whether the terminal named by TERM is one whose cursor the console may move with escape
+// sequences (ESC [ A, ESC [ n C): not one that says it cannot ("dumb", or no TERM at all), nor
+// one that the system's terminal descriptions do not know, which may take them for text.
+bool terminal_moves_cursor() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
+  if (std::strchr(term, '/') != nullptr) return false;  // a name, never a path
+  std::string dirs;
+  for (const char* variable : {"TERMINFO", "TERMINFO_DIRS"}) {
+    if (const char* value = std::getenv(variable)) (dirs += value) += ':';
+  }
+  if (const char* home = std::getenv("HOME")) (dirs += home) += "/.terminfo:";
+  dirs += "/etc/terminfo:/lib/terminfo:/usr/share/terminfo:/usr/lib/terminfo";
+  // An entry is filed under its first letter, or that letter's code in hexadecimal.
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty()) continue;
+    for (const std::string& folder : {std::string(1, term[0]), std::string(hex)}) {
+      if (access((dir + "/" + folder + "/" + term).c_str(), R_OK) == 0) return true;
+    }
+  }
+  return false;
 }
 
 // Keys one at a time, unechoed and untranslated: the console echoes and edits them itself.
@@ -225,6 +276,7 @@ void terminal::open() {
   open_ = true;
   charset_ = locale_charset();
   output_is_tty_ = isatty(STDOUT_FILENO) == 1;
+  cursor_moves_ = output_is_tty_ && terminal_moves_cursor();
   input_is_data_ = isatty(STDIN_FILENO) != 1;
   // The console edits the line itself only where it shows it: with the output in a pipe or a
   // file the keys are read as the terminal gives them (its own line editing and echo, or those
@@ -291,7 +343,8 @@ void terminal::end_line() noexcept {
 }
 
 int terminal::columns() noexcept {
-  if (!output_is_tty_) return 0;
+  // A terminal whose cursor cannot be moved gets plain text, as a pipe does.
+  if (!cursor_moves_) return 0;
   if (window_changed != 0) {
     window_changed = 0;
     winsize w{};
@@ -395,7 +448,21 @@ void terminal::discard_keys() noexcept {
 }  // namespace
 
 terminal_charset locale_charset() {
-  return terminal_charset::for_codeset(locale_codeset());
+  bool named = false;
+  std::string codeset = locale_codeset(named);
+  // A set named but unknown here is said once, and UTF-8 is used.
+  static bool told = false;
+  if (named && !told && !terminal_charset::known(codeset)) {
+    told = true;
+    std::string line = program_name();
+    line += ": ";
+    line += translated("the character set of the locale is unknown here, UTF-8 is used:");
+    line += ' ';
+    line += quoted(codeset);
+    line += '\n';
+    write_standard_error(line);  // UTF-8, the set that is used
+  }
+  return terminal_charset::for_codeset(codeset);
 }
 
 console_host& system_terminal() {
