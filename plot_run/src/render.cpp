@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "console_io/encoding.hpp"
+#include "console_io/file_writer.hpp"
 #include "plot_run/csv.hpp"
 
 extern char** environ;
@@ -246,18 +247,14 @@ int write_file(const std::string& path, std::string_view bytes, std::string& mes
     message = "cannot write " + shown + ": " + std::strerror(errno);
     return status_write_failed;
   }
-  sigpipe_ignored no_sigpipe;
-  std::size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
+  // The console's writer: it waits where the descriptor would block, and a standard output
+  // whose reader has gone (`--csv - | head`) ends the program quietly, as its own lines do.
+  const console_io::write_outcome written = console_io::write_whole(fd, bytes);
+  if (standard_output && written.end == console_io::write_end::reader_gone) {
+    message.clear();
+    return console_io::exit_output_gone;
   }
+  int error = written.end == console_io::write_end::done ? 0 : written.error;
   // The closing can report what the writes could not (a full disk on a network file system).
   if (!standard_output && ::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
@@ -306,9 +303,9 @@ int write_run_outputs(std::string_view transcript_bytes, const read_options& how
   };
   if (!targets.csv.empty()) {
     std::string message;
-    if (write_file(targets.csv, csv_text(t), message) != status_ok) {
-      tell(targets, "the CSV: " + message);
-      failed(status_write_failed);
+    if (int s = write_file(targets.csv, csv_text(t), message); s != status_ok) {
+      if (!message.empty()) tell(targets, "the CSV: " + message);
+      failed(s);
     }
   }
   if (kind) {
@@ -328,9 +325,9 @@ int write_run_outputs(std::string_view transcript_bytes, const read_options& how
         picture = recoded(picture, targets.text_charset);
       }
       std::string message;
-      if (write_file(targets.plot, picture, message) != status_ok) {
-        tell(targets, "the picture: " + message);
-        failed(status_write_failed);
+      if (int s = write_file(targets.plot, picture, message); s != status_ok) {
+        if (!message.empty()) tell(targets, "the picture: " + message);
+        failed(s);
       }
     }
   }

@@ -1,5 +1,7 @@
 """Input that is not a terminal: its bytes are the keys, its end is the end of the input, and the
-echo makes the output the same screen that typing would. Output that is closed early."""
+echo makes the output the same screen that typing would, with the line ends of a pipe (LF). Its
+lines are data: a Tab is kept and separates, and a line is taken whole however long. Output
+that is closed early, and output that would block."""
 
 import os
 import signal
@@ -7,13 +9,15 @@ import subprocess
 import unittest
 
 from harness import RUN_TIMEOUT, env_with, program, run_piped, utf8
+from program_runs import piped
 
-PROMPT = utf8("введите строку\r\n")
+PROMPT = piped(utf8("введите строку\r\n"))
 
 
 def screen(*lines):
-    """The screen of console_echo for the lines collected: each echoed, then written back."""
-    return PROMPT + b"".join(utf8(f"{line}\r\ngot:{line}\r\n") for line in lines)
+    """What console_echo writes to a pipe for the lines collected: each echoed, then written
+    back."""
+    return PROMPT + b"".join(piped(utf8(f"{line}\r\ngot:{line}\r\n")) for line in lines)
 
 
 class PipedInput(unittest.TestCase):
@@ -26,10 +30,13 @@ class PipedInput(unittest.TestCase):
             ("empty lines", b"\n\nab\n", screen("", "", "ab")),
             ("empty input", b"", PROMPT),
             ("Cyrillic in UTF-8", utf8("дж\n"), screen("дж")),
-            ("editing keys act as typed", b"12\x7f3\x1b[A\n", PROMPT + b"12\b \b3\r\ngot:13\r\n"),
+            ("editing keys act as typed", b"12\x7f3\x1b[A\n", PROMPT + b"12\b \b3\ngot:13\n"),
             ("a character without a CP866 form", utf8("a€b\n"), screen("ab")),
-            ("q ends it", b"ab\nq\ncd\n", screen("ab") + b"q\r\n"),
-            ("127 characters: 126 kept", b"x" * 127 + b"\n", screen("x" * 126)),
+            ("q ends it", b"ab\nq\ncd\n", screen("ab") + b"q\n"),
+            ("a Tab is kept", b"2\t8\n\t\n", screen("2\t8", "\t")),
+            ("a line longer than a typed one is kept whole", b"x" * 127 + b"\n",
+             screen("x" * 127)),
+            ("a line of 100000 characters", b" " * 99997 + b"0.5\n", screen(" " * 99997 + "0.5")),
         ]
         for name, data, expected in rows:
             with self.subTest(name):
@@ -42,14 +49,37 @@ class PipedInput(unittest.TestCase):
             with self.subTest(stdin=stdin):
                 rc, out, _ = run_piped("exit_halt", b"", stdin=stdin)
                 self.assertEqual(rc, 0)
-                self.assertEqual(out, utf8("введите число гармоник\r\nN=    0\r\n"))
+                self.assertEqual(out, utf8("введите число гармоник\nN=    0\n"))
 
     def test_standard_input_closed(self):
         p = subprocess.run([program("exit_halt")], stdin=subprocess.DEVNULL,
                            preexec_fn=lambda: os.close(0), capture_output=True,
                            timeout=RUN_TIMEOUT, env=env_with(LANG="C.UTF-8"))
         self.assertEqual(p.returncode, 0)
-        self.assertTrue(p.stdout.endswith(b"N=    0\r\n"), p.stdout)
+        self.assertTrue(p.stdout.endswith(b"N=    0\n"), p.stdout)
+
+
+class DataLines(unittest.TestCase):
+    """A piped line reads as the same line with its Tabs made blanks, or with its long run of
+    blanks cut to one: only the echo of what was read differs."""
+
+    def test_a_program_reads_a_piped_line_whole(self):
+        # N, A0, then the rest of series_synth's dialogue: the A0 line varies.
+        rest = b"1\n0\n1\n0.5\n0\n1\n"
+        rows = [
+            ("a Tab between two numbers", b"2\t8", b"2 8"),
+            ("Tabs around a number", b"\t\t7\t", b"  7 "),
+            ("a number behind 124 blanks", b" " * 124 + b"0.5", b" 0.5"),
+            ("a number behind 5000 blanks", b" " * 5000 + b"-3", b" -3"),
+        ]
+        for name, line, same in rows:
+            with self.subTest(name):
+                got = run_piped("series_synth", b"1\n" + line + b"\n" + rest)
+                expected = run_piped("series_synth", b"1\n" + same + b"\n" + rest)
+                self.assertEqual(got[0], 0)
+                self.assertEqual(got[2], b"")
+                self.assertEqual(got[1].replace(line + b"\n", same + b"\n", 1), expected[1])
+                self.assertIn(b"\n" + line + b"\n", got[1])  # the echo shows what was read
 
 
 class ClosedOutput(unittest.TestCase):

@@ -8,6 +8,7 @@ import unittest
 
 import process_state
 from harness import ERROR_LINE, SIGNALS, pty_session, utf8
+from program_runs import DEFAULT_ENV, piped
 
 PROMPT = utf8("введите строку\r\n")
 ERASE = b"\b \b"
@@ -31,6 +32,26 @@ EDITING = [
     ("Ctrl-F recalls the previous line", [b"hello\r", b"j\x06\r"],
      b"hello\r\ngot:hello\r\njello\r\ngot:jello\r\n"),
 ]
+
+
+class TerminalKinds(unittest.TestCase):
+    def test_erasing_across_a_wrap_moves_the_cursor_only_where_the_terminal_can(self):
+        # 90 characters on an 80-column screen, then 20 erased: back across the wrap.
+        keys = b"x" * 90 + b"\x7f" * 20 + b"\r"
+        rows = [("xterm", {"TERM": "xterm"}, True),
+                ("dumb", {"TERM": "dumb"}, False),
+                ("a terminal the system does not know", {"TERM": "no-such-terminal"}, False),
+                ("no TERM", {}, False)]
+        for name, term, moves in rows:
+            env = {k: v for k, v in DEFAULT_ENV.items() if k != "TERM"}
+            with self.subTest(name), pty_session("console_echo", env={**env, **term}) as s:
+                s.expect(PROMPT)
+                s.send(keys)
+                s.expect(b"got:" + b"x" * 70 + b"\r\n")
+                screen = s.screen()
+                self.assertEqual(b"\x1b" in screen, moves, screen[-300:])
+                if not moves:  # every step back a backspace
+                    self.assertEqual(screen.count(ERASE), 20)
 
 
 class Editing(unittest.TestCase):
@@ -107,7 +128,7 @@ class WaysOut(unittest.TestCase):
         read_end, write_end = os.pipe()
         with pty_session("console_echo", stdout=write_end) as s:
             os.close(write_end)
-            self.assertEqual(os.read(read_end, 100), PROMPT)
+            self.assertEqual(os.read(read_end, 100), piped(PROMPT))
             os.close(read_end)
             # With the output in a pipe the keys are read as the terminal gives them: the line
             # is the terminal's own, and so is the echo on the screen.

@@ -1,8 +1,9 @@
 """Hostile bytes on a pipe, at every prompt of the synthesis programs and at the final wait of
 every program: each run ends by itself, with status 0 or 106 and then exactly the one-line
 message, never by a signal, never with anything on the standard error (a sanitizer report);
-its output up to the hostile prompt is the normal dialogue, every line it shows holds at most
-126 typed characters, and the same bytes give the same output again."""
+its output up to the hostile prompt is the normal dialogue, and the same bytes give the same
+output again. A piped line is data, taken whole however long (a typed one holds at most 126
+characters)."""
 
 import random
 import unittest
@@ -22,9 +23,9 @@ HOSTILE = [
     ("NUL inside a number", b"1\0.5\n", 106, 0, 0),  # NUL is ignored like any control key
     ("1000 digits on one line", b"7" * 1000 + b"\n", 106, 106, 0),
     ("5000 letters, no line end", b"x" * 5000, 106, 106, 0),
-    # The line is full after 126 blanks: the "1" behind them is never typed.
+    # The line is taken whole: the "1" behind the blanks is read.
     ("1000 blanks, then a number", b" " * 1000 + b"1\n", 0, 0, 0),
-    # 126 zeros are kept: a read takes 32 or 64 of them, the value 0.
+    # A read takes 32 or 64 of the zeros, the value 0.
     ("200 zeros, then 5", b"0" * 200 + b"5\n", 0, 0, 0),
     ("only escape sequences",
      b"\x1b[A\x1b[B\x1b[15~\x1bOP\x1b[1;5D\x1b[[A" * 200 + b"\x1b", 0, 0, 0),

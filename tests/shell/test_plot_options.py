@@ -39,7 +39,7 @@ def plot_run(*args, stdin=b""):
 
 def signal_of(output):
     """The (T, Y) pairs of a series_synth output, read from its lines here."""
-    lines = output.decode("utf-8").split("\r\n")
+    lines = output.decode("utf-8").split("\n")
     return [m.groups() for m in map(SIGNAL_LINE.fullmatch, lines) if m]
 
 
@@ -139,7 +139,7 @@ class Piped(Files):
         program = subprocess.Popen([program_runs.program("fft_demo"), *args], stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV)
         shown = b""
-        body = plain.stdout[:-2]  # all but the echo of the Enter
+        body = plain.stdout[:-1]  # all but the echo of the Enter
         while len(shown) < len(body):
             chunk = program.stdout.read1(65536)
             self.assertTrue(chunk, shown)
@@ -405,8 +405,8 @@ class TheConsolesHandOver(Files):
                 told, transcript = self.handed_over()
                 self.assertEqual(told, f"status={ran} lost=0 charset=UTF-8")
                 if ran == 255:
-                    self.assertTrue(transcript.endswith(b"^C\r\n"), transcript)
-                    self.assertEqual(transcript, screen)
+                    self.assertTrue(transcript.endswith(b"^C\n"), transcript)
+                    self.assertEqual(transcript, screen.replace(b"\r\n", b"\n"))
                 else:
                     self.assertIn(b"\x1b[A", screen)  # the terminal got the steps up
                     piped = run("exit_files", [], piped_keys([b"3\r", keys]))

@@ -239,8 +239,8 @@ class NoTerminal(unittest.TestCase):
         p = run("console_echo", data=data)
         self.assertEqual(p.returncode, 0)
         kept = text(75).encode()
-        self.assertEqual(p.stdout, PROMPT.encode() + b"\r\n" + line + b"\b \b" * 15 + b"\r\ngot:"
-                         + kept + b"\r\n" + line + b"\b \b" * 90 + b"\r\ngot:\r\nq\r\n")
+        self.assertEqual(p.stdout, PROMPT.encode() + b"\n" + line + b"\b \b" * 15 + b"\ngot:"
+                         + kept + b"\n" + line + b"\b \b" * 90 + b"\ngot:\nq\n")
         self.assertNotIn(b"\x1b", p.stdout)
 
 

@@ -4,6 +4,7 @@ programs, on a full device, on a closed standard output, and on a file that can 
 given size, so that the failing write is the one of the last line."""
 
 import errno
+import fcntl
 import os
 import resource
 import signal
@@ -11,6 +12,7 @@ import subprocess
 import tempfile
 import unittest
 
+import process_state
 from shell_support import ANSWERS, ENV, PROGRAMS, RUN_TIMEOUT, program, pty, run
 
 WRITE_ERROR = 4
@@ -51,7 +53,7 @@ class WriteErrors(unittest.TestCase):
             out = whole.stdout
             cases = {"last line": len(out) - 1}
             if name.startswith("series_synth"):  # the third prompt, behind two answers
-                cases["a prompt"] = out.index("введите".encode(), out.index(b"\r\n1\r\n")) + 3
+                cases["a prompt"] = out.index("введите".encode(), out.index(b"\n1\n")) + 3
             for where, size in cases.items():
                 with self.subTest(program=name, at=where), tempfile.TemporaryFile() as f:
                     p = run(name, data=ANSWERS[name], stdout=f, preexec_fn=limited_to(size))
@@ -77,6 +79,70 @@ class WriteErrors(unittest.TestCase):
             self.assertEqual(s.finish(), WRITE_ERROR)
             self.assertEqual(s.screen(), message("series_synth", errno.ENOSPC).replace(b"\n", b"\r\n"))
             self.assertEqual(s.attributes(), s.original)
+
+
+# A run of 20001 instants: its lines (about 600 KB) and its CSV fill a pipe many times over.
+LONG_RUN = b"1\n0\n1\n0\n1\n0.001\n0\n20\n\n"
+
+
+def pipe_capacity(fd):
+    return fcntl.fcntl(fd, 1032)  # F_GETPIPE_SZ
+
+
+class PipeOutput(unittest.TestCase):
+    """The standard output a pipe that someone else set non-blocking, or whose reader goes
+    away: every write of ours waits and completes, and a gone reader is the quiet 141."""
+
+    def start(self, args, stdout):
+        return subprocess.Popen([program("series_synth"), *args], stdin=subprocess.PIPE,
+                                stdout=stdout, stderr=subprocess.PIPE, env=ENV)
+
+    def test_a_non_blocking_pipe_and_a_slow_reader(self):
+        plain = run("series_synth", data=LONG_RUN)
+        self.assertEqual(plain.returncode, 0)
+        for args in ([], ["--csv", "-"]):
+            blocking = run("series_synth", args, data=LONG_RUN)
+            self.assertEqual((blocking.returncode, blocking.stderr), (0, b""))
+            with self.subTest(args=args):
+                read_end, write_end = os.pipe()
+                capacity = pipe_capacity(read_end)
+                os.set_blocking(write_end, False)  # the file description the program shares
+                p = self.start(args, write_end)
+                os.close(write_end)
+                p.stdin.write(LONG_RUN)
+                p.stdin.close()
+                got = b""
+                # Each time the program waits for room in the pipe, the pipe is emptied.
+                for _ in range(3):
+                    process_state.wait_until(lambda: process_state.waiting_to_write(p.pid),
+                                             "the program waits for room", RUN_TIMEOUT)
+                    got += os.read(read_end, capacity)
+                while chunk := os.read(read_end, 1 << 16):
+                    got += chunk
+                os.close(read_end)
+                self.assertEqual(p.wait(timeout=RUN_TIMEOUT), 0)
+                self.assertEqual(p.stderr.read(), b"")
+                p.stderr.close()
+                self.assertEqual(got, blocking.stdout)
+                if args:  # the CSV behind the lines
+                    self.assertTrue(got[len(plain.stdout):].startswith(b"series,x,y\n"))
+                    self.assertGreater(len(got) - len(plain.stdout), 4 * capacity)
+
+    def test_a_pipe_closed_in_the_middle_of_the_csv(self):
+        plain = run("series_synth", data=LONG_RUN)
+        p = self.start(["--csv", "-"], subprocess.PIPE)
+        p.stdin.write(LONG_RUN)
+        p.stdin.close()
+        got = b""
+        while len(got) <= len(plain.stdout) + 100:
+            chunk = p.stdout.read1(1 << 16)
+            self.assertTrue(chunk)
+            got += chunk
+        p.stdout.close()
+        self.assertEqual(p.wait(timeout=RUN_TIMEOUT), 128 + signal.SIGPIPE)
+        self.assertEqual(p.stderr.read(), b"")
+        p.stderr.close()
+        self.assertTrue(got.startswith(plain.stdout))
 
 
 if __name__ == "__main__":

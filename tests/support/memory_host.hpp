@@ -32,6 +32,13 @@ class memory_host final : public console_io::console_host {
                        console_io::terminal_charset cs = console_io::terminal_charset::utf8())
       : memory_host(std::vector<std::string>{std::string(keys)}, std::move(cs)) {}
 
+  // The keys are a pipe's or a file's, not a terminal's.
+  bool data = false;
+  bool input_is_data() const noexcept override { return data; }
+  // The line end of the system's pipes and files.
+  std::string pipe_end = "\r\n";
+  std::string_view pipe_line_end() const noexcept override { return pipe_end; }
+
   // At most `n` bytes per read.
   void set_read_size(std::size_t n) noexcept { read_size_ = n; }
   // A read that waits with a timeout times out once before each bytes it gets: the bytes of a

@@ -34,6 +34,17 @@ def waiting_for_keys(pid):
     return call is not None and call[0] == PPOLL and call[1][2] == 0
 
 
+def waiting_to_write(pid):
+    """Blocked until its output can take more: the writer waits in poll() (on aarch64 a ppoll
+    without a signal mask, where the key reader's has one)."""
+    call = syscall(pid)
+    if call is None:
+        return False
+    if platform.machine() == "x86_64":
+        return call[0] == 7
+    return call[0] == PPOLL and call[1][3] == 0
+
+
 def read_calls(pid):
     """How many read system calls the program has made."""
     with open(f"/proc/{pid}/io") as f:

@@ -18,7 +18,8 @@ from typing import NamedTuple
 
 # A clean environment: a test adds only what it means to set.
 CLEAN_ENV = {"PATH": "/usr/bin:/bin"}
-DEFAULT_ENV = {**CLEAN_ENV, "LANG": "C.UTF-8"}
+# A terminal's user has TERM set: a terminal the system does not know gets no escape sequences.
+DEFAULT_ENV = {**CLEAN_ENV, "LANG": "C.UTF-8", "TERM": "xterm"}
 
 # Every run and every wait of a test ends by then: generous for sanitizer builds and for an
 # emulator on a loaded machine, and no run may hang the suite.
@@ -122,6 +123,12 @@ def program(name):
 def lf(data):
     """Output with each line end as LF, whichever of LF and CR LF the pipe carried."""
     return data.replace(b"\r\n", b"\n")
+
+
+def piped(screen):
+    """What a pipe or a file receives of `screen` (bytes as a terminal is sent them): a line ends
+    there with the host's line end, LF on Linux and CR LF on Windows, where a terminal gets CR LF."""
+    return screen if HOST.name == "windows" else screen.replace(b"\r\n", b"\n")
 
 
 class Run(NamedTuple):

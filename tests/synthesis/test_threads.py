@@ -15,7 +15,7 @@ from program_runs import DEFAULT_ENV, run_piped, start_piped
 TIMEOUT = 120
 SEED = int(os.environ.get("SYNTHESIS_TEST_SEED", "0") or 0) or random.SystemRandom().randrange(1 << 32)
 THREADS = ["2", "3", "8", "32"]
-LINE = re.compile(rb"Y\([^)]*\)=[^\r]*\r\n")
+LINE = re.compile(rb"Y\([^)]*\)=[^\n]*\n")
 
 
 def dialogue(n, a0, pairs, f, dt, t0, tm):
@@ -85,7 +85,7 @@ class SameOnEveryThreadCount(unittest.TestCase):
         serial = self.check("series_synth", ENDINGS[0])
         # X = 3 * WT overflows from T = 10 on: the instants 0 to 9 are written, then the error.
         self.assertEqual(len(LINE.findall(serial.stdout)), 10)
-        self.assertRegex(serial.stdout, rb"Y\( *9\.000\)=[^\r]*\r\nRuntime error 205 at ")
+        self.assertRegex(serial.stdout, rb"Y\( *9\.000\)=[^\n]*\nRuntime error 205 at ")
 
 
 class Interrupt(unittest.TestCase):
@@ -109,7 +109,7 @@ class Interrupt(unittest.TestCase):
         finally:
             p.kill()
         self.assertEqual(p.returncode, 255)
-        self.assertTrue(out.endswith(b"^C\r\n"), out[-300:])
+        self.assertTrue(out.endswith(b"^C\n"), out[-300:])
         lines = LINE.findall(out)
         self.assertLess(len(lines), 10000, "the run went on long after the key")
         # The lines written are those of the serial run, whole.

@@ -402,6 +402,31 @@ TEST_F(ConsoleTest, TheTranscriptKeptIsWhatAPipeReceivesOnEveryTerminal) {
   EXPECT_NE(host().shown.find("\x1b[A"), std::string::npos);
 }
 
+// The output goes to the host with CR LF, never split between two writes (the host's writer
+// turns each into the system's line end), and the transcript has the system's line end, as a
+// pipe receives it: a CR that fills an output batch waits for its LF.
+TEST_F(ConsoleTest, ALineEndIsNeverSplitAndTheTranscriptHasThePipesLineEnd) {
+  for (std::size_t before : {console::output_batch - 1, console::output_batch - 2,
+                             2 * console::output_batch - 1, std::size_t{5}}) {
+    SCOPED_TRACE(before);
+    type({"7\r"});
+    host().pipe_end = "\n";
+    detail::active_console().keep_transcript();
+    const std::string text(before, 'x');
+    write_str(text);
+    write_line();
+    write_str("N=");
+    token();
+    reader().read_line_end();
+    detail::active_console().add_to_transcript("Runtime error 205 at 0000:0001.\r\n");
+    detail::active_console().close();
+    EXPECT_EQ(host().shown, text + "\r\nN=7\r\n");
+    for (const std::string& batch : host().batches) EXPECT_FALSE(batch.ends_with('\r'));
+    EXPECT_EQ(detail::active_console().transcript(),
+              text + "\nN=7\nRuntime error 205 at 0000:0001.\n");
+  }
+}
+
 TEST_F(ConsoleTest, NoTranscriptIsKeptUnlessAskedForAndTheExitsMessageJoinsIt) {
   type({"1\r"});
   write_str("N=");

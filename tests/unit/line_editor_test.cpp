@@ -22,9 +22,10 @@ struct typed {
 };
 
 typed type_in(const std::vector<std::string>& reads,
-              const terminal_charset& cs = terminal_charset::utf8()) {
+              const terminal_charset& cs = terminal_charset::utf8(), bool data = false) {
   key_decoder keys(cs);
   line_editor editor;
+  editor.set_data(data);
   typed out;
   editor.begin();
   auto apply = [&](std::uint8_t k) {
@@ -213,6 +214,46 @@ TEST(LineEditor, EachKeyGivesItsLineAndItsEcho) {
       EXPECT_EQ(shown(t.lines[i]), shown(c.lines[i])) << c.name << ", line " << i;
     }
     EXPECT_EQ(shown(t.echo), shown(c.echo)) << c.name;
+  }
+}
+
+// Lines from a pipe or a file are data: a Tab stays in the line (where it separates as a blank
+// does) and a line is taken whole. Every other key acts as at a terminal, and at a terminal a
+// Tab is ignored and a line holds 126 characters.
+TEST(LineEditor, DataLinesKeepTheirTabsAndTheirLength) {
+  struct data_case {
+    const char* name;
+    std::string bytes;
+    bool data;
+    std::vector<std::string> lines;
+    std::string echo;
+  };
+  const std::string long_line(5000, '7');
+  const std::vector<data_case> cases = {
+      {"a Tab in data", "2\t8\r", true, {"2\t8\r\n"}, "2\t8\r\n"},
+      {"a Tab at a terminal", "2\t8\r", false, {"28\r\n"}, "28\r\n"},
+      {"a long line in data", long_line + "\n", true, {long_line + "\r\n"}, long_line + "\r\n"},
+      {"a long line at a terminal",
+       long_line + "\n",
+       false,
+       {long_line.substr(0, 126) + "\r\n"},
+       long_line.substr(0, 126) + "\r\n"},
+      {"erasing in a long data line",
+       std::string(200, 'a') + "\x7f\n",
+       true,
+       {std::string(199, 'a') + "\r\n"},
+       std::string(200, 'a') + erase + "\r\n"},
+      {"recall of a long data line",
+       std::string(300, 'b') + "\n\x06\n",
+       true,
+       {std::string(300, 'b') + "\r\n", std::string(300, 'b') + "\r\n"},
+       std::string(300, 'b') + "\r\n" + std::string(300, 'b') + "\r\n"},
+  };
+  for (const data_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    typed got = type_in({c.bytes}, terminal_charset::utf8(), c.data);
+    EXPECT_EQ(got.lines, c.lines);
+    EXPECT_EQ(shown(got.echo), shown(c.echo));
   }
 }
 

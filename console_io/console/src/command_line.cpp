@@ -15,6 +15,7 @@
 #include "console_detail.hpp"
 #include "console_io/console.hpp"
 #include "console_io/cp866.hpp"
+#include "console_io/messages.hpp"
 
 #ifndef CONSOLE_IO_VERSION
 #error "CONSOLE_IO_VERSION names the suite's version"
@@ -93,8 +94,9 @@ constexpr std::string_view keys_and_statuses =
     "  Ctrl-D                     взять символ предыдущей строки на этом месте\n"
     "  Ctrl-F                     взять остаток предыдущей строки\n"
     "  Ctrl-C                     прервать программу\n"
-    "Когда стандартный ввод не терминал, строки читаются из него и повторяются в выводе;\n"
-    "конец ввода заканчивает каждое чтение.\n"
+    "Когда стандартный ввод не терминал, строки читаются из него целиком (табуляция\n"
+    "разделяет числа, как пробел) и повторяются в выводе; конец ввода заканчивает\n"
+    "каждое чтение.\n"
     "\n"
     "Коды завершения:\n"
     "  0    программа дошла до конца\n"
@@ -161,17 +163,6 @@ void show_version(const program_info& info, const char*) {
   halt(0);
 }
 
-// A word of the command line in a message: its bytes are the terminal's already, but a control
-// character in it is shown as "?", so that an argument cannot act on the terminal.
-std::string quoted(const char* word) {
-  std::string out = "'";
-  for (const char* c = word; *c != '\0'; ++c) {
-    auto byte = static_cast<unsigned char>(*c);
-    out += byte < 32 || byte == 127 ? '?' : *c;
-  }
-  return out + "'";
-}
-
 // "fft_demo: неизвестный параметр '--x'" and the hint to --help, on the standard error.
 [[noreturn]] void usage_error(const program_info& info, std::string_view what_cp866,
                               const char* word) {
@@ -179,7 +170,7 @@ std::string quoted(const char* word) {
   shown += ": ";
   locale_charset().encode(what_cp866, shown);
   shown += ' ';
-  shown += quoted(word);
+  shown += quoted(word);  // its bytes are the terminal's already
   shown += '\n';
   std::string hint;
   hint += "Подробнее: "_cp866;

@@ -65,11 +65,22 @@ void line_reader::read_line_end() {
 // The console over its host
 
 console::console(console_host& host)
-    : host_(&host), keys_(host.charset()), reader_(static_cast<line_source&>(*this)) {}
+    : host_(&host), keys_(host.charset()), reader_(static_cast<line_source&>(*this)) {
+  editor_.set_data(host.input_is_data());
+}
 
 void console::put(char ch) {
   output_[output_size_++] = ch;
-  if (output_size_ == output_.size() || ch == '\n') flush();
+  if (ch == '\n') {
+    flush();
+  } else if (output_size_ == output_.size()) {
+    // A CR that fills the batch waits for the next one, where its LF may follow: the system's
+    // writer turns a whole CR LF into its own line end.
+    const bool cr = ch == '\r';
+    if (cr) --output_size_;
+    flush();
+    if (cr) output_[output_size_++] = ch;
+  }
 }
 
 void console::write(std::string_view text) {
@@ -116,22 +127,36 @@ void console::flush() {
 }
 
 void console::keep(std::string_view text) {
+  kept_.clear();
   std::size_t plain = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto ch = static_cast<std::uint8_t>(text[i]);
     if (ch == '\b') {
-      host_->charset().encode(text.substr(plain, i - plain), transcript_);
+      host_->charset().encode(text.substr(plain, i - plain), kept_);
       plain = i + 1;
-      transcript_cursor_.step_back(transcript_);
+      transcript_cursor_.step_back(kept_);
     } else {
       transcript_cursor_.advance(ch);
     }
   }
-  host_->charset().encode(text.substr(plain), transcript_);
+  host_->charset().encode(text.substr(plain), kept_);
+  keep_bytes(kept_);
+}
+
+void console::keep_bytes(std::string_view bytes) {
+  const std::string_view line_end = host_->pipe_line_end();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      transcript_ += line_end;
+      ++i;
+    } else {
+      transcript_ += bytes[i];
+    }
+  }
 }
 
 void console::add_to_transcript(std::string_view bytes) {
-  if (keeping_) transcript_ += bytes;
+  if (keeping_) keep_bytes(bytes);
 }
 
 void console::close() {

@@ -19,6 +19,11 @@ std::string canonical(std::string_view name) {
   return out;
 }
 
+// The names of code page 866 itself, canonical.
+bool is_cp866(std::string_view name) {
+  return name == "CP866" || name == "IBM866" || name == "866" || name == "CSIBM866";
+}
+
 void put_utf8(char32_t ch, std::array<char, terminal_charset::max_form>& bytes,
               std::uint8_t& size) {
   auto b = [](char32_t v) { return static_cast<char>(v); };
@@ -62,18 +67,32 @@ terminal_charset terminal_charset::cp866() {
 terminal_charset terminal_charset::for_codeset(std::string_view codeset) {
   std::string name = canonical(codeset);
   if (name == "UTF8") return utf8();
-  if (name == "CP866" || name == "IBM866" || name == "866" || name == "CSIBM866") return cp866();
+  if (is_cp866(name)) return cp866();
   if (!codeset.empty()) {
-    // iconv knows "KOI8-R" and "KOI8R" but not "KOI8_R": the name as given, then with '-' for
-    // '_', then without either.
-    std::string as_given(codeset);
-    std::string dashed = as_given;
-    std::replace(dashed.begin(), dashed.end(), '_', '-');
-    for (const std::string* spelling : {&as_given, &dashed, &name}) {
-      if (std::optional<terminal_charset> cs = by_iconv(spelling->c_str())) return *cs;
+    for (const std::string& spelling : spellings(codeset)) {
+      if (std::optional<terminal_charset> cs = by_iconv(spelling.c_str())) return *cs;
     }
   }
   return utf8();
+}
+
+// iconv knows "KOI8-R" and "KOI8R" but not "KOI8_R": the name as given, then with '-' for '_',
+// then without either.
+std::array<std::string, 3> terminal_charset::spellings(std::string_view codeset) {
+  std::string as_given(codeset);
+  std::string dashed = as_given;
+  std::replace(dashed.begin(), dashed.end(), '_', '-');
+  return {as_given, dashed, canonical(codeset)};
+}
+
+bool terminal_charset::known(std::string_view codeset) {
+  std::string name = canonical(codeset);
+  if (name == "UTF8" || is_cp866(name)) return true;
+  if (codeset.empty()) return false;
+  for (const std::string& spelling : spellings(codeset)) {
+    if (system_converts_to(spelling.c_str())) return true;
+  }
+  return false;
 }
 
 void terminal_charset::encode(std::string_view cp866_text, std::string& out) const {

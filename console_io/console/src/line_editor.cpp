@@ -108,8 +108,16 @@ void line_editor::erase_one(std::string& echo) {
   echo += "\b \b";
 }
 
+bool line_editor::room_for(std::size_t count) {
+  if (length_ + count <= max_typed) return true;
+  if (!data_) return false;
+  // Kept two characters longer than the line, for its CR LF.
+  if (buffer_.size() < length_ + count + 2) buffer_.resize(2 * (length_ + count + 2), 0);
+  return true;
+}
+
 bool line_editor::recall_one(std::string& echo) {
-  if (length_ >= max_typed || buffer_[length_] < 32) return false;
+  if (length_ >= buffer_.size() || buffer_[length_] < 32 || !room_for(1)) return false;
   append(buffer_[length_], echo);
   return true;
 }
@@ -134,14 +142,18 @@ bool line_editor::apply(std::uint8_t k, std::string& echo) {
       while (recall_one(echo)) {
       }
       break;
+    case '\t':
+      if (data_ && room_for(1)) append(k, echo);
+      break;
     default:
-      if (k >= 32 && length_ < max_typed) append(k, echo);
+      if (k >= 32 && room_for(1)) append(k, echo);
       break;
   }
   return false;
 }
 
 void line_editor::finish(std::string& echo) {
+  room_for(2);  // the 126 of a terminal's line leave room for it already
   buffer_[length_++] = '\r';
   buffer_[length_++] = '\n';
   echo += "\r\n";

@@ -30,7 +30,8 @@ struct gnuplot_result {
 gnuplot_result run_gnuplot(std::string_view script);
 
 // Writes the bytes to the file at `path` ("-": the standard output), created or truncated;
-// status_write_failed with a message when any write or the closing fails.
+// status_write_failed with a message when any write or the closing fails;
+// console_io::exit_output_gone, with no message, when the standard output has no reader.
 int write_file(const std::string& path, std::string_view bytes, std::string& message);
 
 // The columns of a text picture: those of the terminal on the standard output, else $COLUMNS,

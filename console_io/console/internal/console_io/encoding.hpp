@@ -29,6 +29,9 @@ class terminal_charset {
   // them (ANSI_X3.4-1968 of the C locale), since Russian texts cannot be shown in ASCII and the
   // terminal behind such a locale is nearly always a UTF-8 one.
   static terminal_charset for_codeset(std::string_view codeset);
+  // Whether the system converts to the set named at all, with or without the Cyrillic letters
+  // (a name that no system set answers to is not).
+  static bool known(std::string_view codeset);
 
   // The name of the set, as iconv knows it.
   const std::string& name() const noexcept { return name_; }
@@ -49,6 +52,10 @@ class terminal_charset {
     std::array<char, max_form> bytes{};
     std::uint8_t size = 0;
   };
+  // The spellings a set is looked up by, and whether the system converts to one (charset_*.cpp).
+  static std::array<std::string, 3> spellings(std::string_view codeset);
+  static bool system_converts_to(const char* codeset);
+
   std::array<written, 256> forms_{};
   std::string name_;
 };

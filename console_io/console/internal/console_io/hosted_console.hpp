@@ -73,11 +73,17 @@ class console_host {
   // CR LF whose CR ended the previous line.
   virtual bool begin_line() noexcept { return false; }
   virtual void end_line() noexcept {}
+  // The input comes from no terminal (a pipe, a file): its lines are data (line_editor).
+  virtual bool input_is_data() const noexcept { return false; }
   // The width of the screen the output is shown on, in columns; 0 when the output goes to no
   // terminal (a file, a pipe), where nothing but plain text may be written.
   virtual int columns() noexcept { return 0; }
-  // Shows bytes already in the terminal's character set.
+  // Shows bytes already in the terminal's character set. The console ends its lines with CR LF,
+  // as a terminal needs them; a pipe or a file gets the system's line end instead (the host's
+  // writer turns each CR LF, which it never receives split, into it).
   virtual void write(std::string_view bytes) = 0;
+  // The system's line end in pipes and files.
+  virtual std::string_view pipe_line_end() const noexcept { return "\r\n"; }
   // Tests and clears the break notice.
   virtual bool take_break() noexcept = 0;
   // Drops the keys waiting in the keyboard buffer.
@@ -128,6 +134,8 @@ class console final : private line_source {
   void put_echo();
   // Adds the CP866 text just shown to the transcript.
   void keep(std::string_view text);
+  // Adds bytes in the terminal's set to the transcript, with the line ends of a pipe.
+  void keep_bytes(std::string_view bytes);
   // Shows the output line of the prompt and what is typed so far again.
   void redraw();
   [[noreturn]] void act_on_break();
@@ -154,6 +162,7 @@ class console final : private line_source {
   // The transcript, and where its cursor stands: that of a pipe, which has no width.
   bool keeping_ = false;
   bool redrawing_ = false;
+  std::string kept_;  // the bytes of one keep(), before their line ends are those of a pipe
   std::string transcript_;
   screen_cursor transcript_cursor_;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console_io/encoding.hpp"
 
@@ -75,10 +76,18 @@ class key_decoder {
 // The line being typed. It lives in the 128-character input line, which still holds the previous
 // line behind the cursor: Ctrl-D and Ctrl-F take those characters again (and those of this line
 // that were typed there and erased), since erasing and a new line only move the end back.
+//
+// Lines that come from no terminal (a pipe, a file) are data, not typing: there a Tab is kept
+// (it separates the numbers of the line as a blank does) and a line is taken whole, however
+// long, the input line growing to hold it.
 class line_editor {
  public:
   static constexpr std::size_t capacity = 128;
   static constexpr std::size_t max_typed = capacity - 2;  // room for CR LF
+
+  // Lines from a terminal (false, at first) or data from elsewhere (true).
+  void set_data(bool data) noexcept { data_ = data; }
+  bool data() const noexcept { return data_; }
 
   // A new line at the front of the buffer; what the buffer holds stays for recall.
   void begin() noexcept { length_ = 0; }
@@ -98,16 +107,17 @@ class line_editor {
     std::string_view l = line();
     return l.ends_with("\r\n") ? l.substr(0, l.size() - 2) : l;
   }
-  const std::array<std::uint8_t, capacity>& buffer() const noexcept { return buffer_; }
-  std::array<std::uint8_t, capacity>& buffer() noexcept { return buffer_; }
 
  private:
   void append(std::uint8_t ch, std::string& echo);
   void erase_one(std::string& echo);
   bool recall_one(std::string& echo);
+  // Room for `count` more characters: always in data, else within the input line's 126.
+  bool room_for(std::size_t count);
 
-  std::array<std::uint8_t, capacity> buffer_{};
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(capacity);
   std::size_t length_ = 0;
+  bool data_ = false;
 };
 
 // Where the cursor stands in the output line being written (from its last line end), so that the

@@ -17,6 +17,13 @@ bool is_cyrillic_letter(std::uint8_t ch) {
 
 }  // namespace
 
+bool terminal_charset::system_converts_to(const char* codeset) {
+  iconv_t cd = iconv_open(codeset, "CP866");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(cd);
+  return true;
+}
+
 std::optional<terminal_charset> terminal_charset::by_iconv(const char* codeset) {
   iconv_t cd = iconv_open(codeset, "CP866");
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;

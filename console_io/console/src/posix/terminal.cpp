@@ -20,12 +20,15 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "console_detail.hpp"
 #include "console_io/console.hpp"
+#include "console_io/file_writer.hpp"
+#include "console_io/messages.hpp"
 #include "console_io/run_error.hpp"
 
 namespace console_io::detail {
@@ -72,7 +75,9 @@ class terminal final : public console_host {
   bool begin_line() noexcept override;
   void end_line() noexcept override;
   int columns() noexcept override;
+  bool input_is_data() const noexcept override { return input_is_data_; }
   void write(std::string_view bytes) override { write_standard_output(bytes); }
+  std::string_view pipe_line_end() const noexcept override { return "\n"; }
   bool take_break() noexcept override;
   void discard_keys() noexcept override;
   const terminal_charset& charset() const noexcept override { return charset_; }
@@ -90,6 +95,8 @@ class terminal final : public console_host {
   bool open_ = false;
   bool is_tty_ = false;
   bool output_is_tty_ = false;
+  bool cursor_moves_ = false;  // the terminal takes the sequences that move the cursor
+  bool input_is_data_ = false;
   int columns_ = 0;
   volatile std::sig_atomic_t mode_ = as_found;
   volatile std::sig_atomic_t collecting_ = 0;
@@ -107,13 +114,61 @@ terminal& the_terminal() {
   return t;
 }
 
-// The codeset of the user's locale, without leaving the process in that locale.
-std::string locale_codeset() {
+// The codeset of the user's locale, without leaving the process in that locale. A locale that
+// is not installed here still names the set its user's terminal shows: "ru_RU.KOI8-R@euro" in
+// the first of LC_ALL, LC_CTYPE and LANG that is set gives "KOI8-R" (`named` is then true).
+std::string locale_codeset(bool& named) {
+  named = false;
   std::string previous = std::setlocale(LC_CTYPE, nullptr);
   std::string codeset;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) codeset = nl_langinfo(CODESET);
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    codeset = nl_langinfo(CODESET);
+  } else {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value == nullptr || *value == '\0') continue;
+      std::string_view locale = value;
+      std::size_t dot = locale.find('.');
+      if (dot != std::string_view::npos) {
+        std::string_view set = locale.substr(dot + 1);
+        codeset = set.substr(0, set.find('@'));
+        named = !codeset.empty();
+      }
+      break;
+    }
+  }
   std::setlocale(LC_CTYPE, previous.c_str());
   return codeset;
+}
+
+// Whether the terminal named by TERM is one whose cursor the console may move with escape
+// sequences (ESC [ A, ESC [ n C): not one that says it cannot ("dumb", or no TERM at all), nor
+// one that the system's terminal descriptions do not know, which may take them for text.
+bool terminal_moves_cursor() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
+  if (std::strchr(term, '/') != nullptr) return false;  // a name, never a path
+  std::string dirs;
+  for (const char* variable : {"TERMINFO", "TERMINFO_DIRS"}) {
+    if (const char* value = std::getenv(variable)) (dirs += value) += ':';
+  }
+  if (const char* home = std::getenv("HOME")) (dirs += home) += "/.terminfo:";
+  dirs += "/etc/terminfo:/lib/terminfo:/usr/share/terminfo:/usr/lib/terminfo";
+  // An entry is filed under its first letter, or that letter's code in hexadecimal.
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty()) continue;
+    for (const std::string& folder : {std::string(1, term[0]), std::string(hex)}) {
+      if (access((dir + "/" + folder + "/" + term).c_str(), R_OK) == 0) return true;
+    }
+  }
+  return false;
 }
 
 // Keys one at a time, unechoed and untranslated: the console echoes and edits them itself.
@@ -221,6 +276,8 @@ void terminal::open() {
   open_ = true;
   charset_ = locale_charset();
   output_is_tty_ = isatty(STDOUT_FILENO) == 1;
+  cursor_moves_ = output_is_tty_ && terminal_moves_cursor();
+  input_is_data_ = isatty(STDIN_FILENO) != 1;
   // The console edits the line itself only where it shows it: with the output in a pipe or a
   // file the keys are read as the terminal gives them (its own line editing and echo, or those
   // of a pager reading that pipe), and the terminal is never changed, so that a program that
@@ -286,7 +343,8 @@ void terminal::end_line() noexcept {
 }
 
 int terminal::columns() noexcept {
-  if (!output_is_tty_) return 0;
+  // A terminal whose cursor cannot be moved gets plain text, as a pipe does.
+  if (!cursor_moves_) return 0;
   if (window_changed != 0) {
     window_changed = 0;
     winsize w{};
@@ -365,7 +423,7 @@ void terminal::discard_keys() noexcept {
 [[noreturn]] void end_without_output() noexcept {
   bool ignored = the_terminal().pipe_was_ignored();
   close_terminal();
-  end_of_run(128 + SIGPIPE, true);
+  end_of_run(exit_output_gone, true);
   if (!ignored) {
     ::signal(SIGPIPE, SIG_DFL);
     sigset_t pipe;
@@ -374,7 +432,7 @@ void terminal::discard_keys() noexcept {
     sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
     ::raise(SIGPIPE);
   }
-  _exit(128 + SIGPIPE);  // SIGPIPE was ignored by whoever started us
+  _exit(exit_output_gone);  // SIGPIPE was ignored by whoever started us
 }
 
 // Output that cannot be written (a full disk, a closed standard output, a failing device) ends
@@ -390,7 +448,21 @@ void terminal::discard_keys() noexcept {
 }  // namespace
 
 terminal_charset locale_charset() {
-  return terminal_charset::for_codeset(locale_codeset());
+  bool named = false;
+  std::string codeset = locale_codeset(named);
+  // A set named but unknown here is said once, and UTF-8 is used.
+  static bool told = false;
+  if (named && !told && !terminal_charset::known(codeset)) {
+    told = true;
+    std::string line = program_name();
+    line += ": ";
+    line += translated("the character set of the locale is unknown here, UTF-8 is used:");
+    line += ' ';
+    line += quoted(codeset);
+    line += '\n';
+    write_standard_error(line);  // UTF-8, the set that is used
+  }
+  return terminal_charset::for_codeset(codeset);
 }
 
 console_host& system_terminal() {
@@ -404,30 +476,43 @@ void close_terminal() noexcept {
 }
 
 void write_standard_error(std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere left to say it
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  write_whole(STDERR_FILENO, bytes);  // nowhere left to say it: the status still tells
 }
 
+namespace {
+
+// Whether the standard output is a terminal, asked once (-1: not yet): the exit asks it again
+// from a signal handler, where nothing may be set up for the first time.
+volatile std::sig_atomic_t output_is_terminal = -1;
+
+void write_whole_output(std::string_view bytes) noexcept {
+  write_outcome written = write_whole(STDOUT_FILENO, bytes);
+  if (written.end == write_end::reader_gone) end_without_output();
+  if (written.end == write_end::failed) end_on_write_error(written.error);
+}
+
+}  // namespace
+
+// The console ends its lines with CR LF, as a terminal needs them; a pipe or a file of this
+// system gets its own line end, LF. A CR LF is never split between two calls (the console keeps
+// a CR that fills its output batch for the next one).
 void write_standard_output(std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd p{STDOUT_FILENO, POLLOUT, 0};
-      poll(&p, 1, -1);
-      continue;
-    }
-    if (n < 0 && errno == EPIPE) end_without_output();
-    end_on_write_error(n < 0 ? errno : EIO);
+  if (output_is_terminal < 0) output_is_terminal = isatty(STDOUT_FILENO) == 1 ? 1 : 0;
+  if (output_is_terminal != 0) {
+    write_whole_output(bytes);
+    return;
   }
+  std::array<char, 4096> lines;
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    lines[size++] = bytes[i];
+    if (size == lines.size()) {
+      write_whole_output({lines.data(), size});
+      size = 0;
+    }
+  }
+  write_whole_output({lines.data(), size});
 }
 
 }  // namespace console_io::detail

@@ -53,6 +53,11 @@ UINT code_page_of(std::string_view codeset) {
 
 }  // namespace
 
+bool terminal_charset::system_converts_to(const char* codeset) {
+  UINT page = code_page_of(codeset);
+  return page != 0 && IsValidCodePage(page) != 0;
+}
+
 std::optional<terminal_charset> terminal_charset::by_iconv(const char* codeset) {
   UINT page = code_page_of(codeset);
   // UTF-7, UTF-8 and the like are not 8-bit sets; for_codeset takes UTF-8 before coming here.

@@ -180,6 +180,7 @@ class windows_console final : public console_host {
   // that shares the console meanwhile finds it as the user had it. (The default begin_line and
   // end_line.) Nor is a program stopped and continued by job control here: no `continued`.
   int columns() noexcept override;
+  bool input_is_data() const noexcept override { return !keyboard_; }
   void write(std::string_view bytes) override;
   bool take_break() noexcept override;
   void discard_keys() noexcept override;
