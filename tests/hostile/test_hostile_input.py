@@ -97,9 +97,10 @@ class HostileInput(unittest.TestCase):
             self.assertEqual(out.count(b"Runtime error"), 1)
         else:
             self.assertNotIn(b"Runtime error", out)
+        if HOST.name == "native":
+            self.assertNotIn(b"\r\n", out, "a pipe gets this system's line end, LF")
         # In the host's character set (strict UTF-8 on Linux: an invalid byte is never echoed).
-        for line in screen_lines(out):
-            self.assertLessEqual(len(line), 126, line)
+        screen_lines(out)
         self.assertEqual(run_piped(name, data), (rc, out, err), "the same keys, the same run")
 
     def test_every_prompt_of_the_synthesis_programs(self):

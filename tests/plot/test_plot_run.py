@@ -166,7 +166,7 @@ class Pictures(unittest.TestCase):
 
     def synth_run(self, answers):
         status, stdout = run_piped("series_synth", answers)
-        lines = stdout.decode("utf-8").split("\r\n")
+        lines = program_runs.lf(stdout).decode("utf-8").split("\n")
         signal = [m.groups() for m in map(re.compile(r"Y\((\S+)\)=\s*(\S+)").fullmatch, lines) if m]
         return status, stdout, signal
 
