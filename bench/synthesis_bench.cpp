@@ -76,6 +76,20 @@ real48 signal_at(real48 T) {
   return S;
 }
 
+#if defined(CONSOLE_IO_BENCH_SYNTHESISE)
+// The program's step on a group of instants.
+console_io::real48_group signal_for_group(const console_io::real48_group& T) {
+  const console_io::real48_group WT = (console_io::two_pi * F) * T;
+  console_io::real48_group S = 0;
+  for (int K = 1; K <= harmonics; ++K) {
+    const console_io::real48_group X = K * WT;
+    const console_io::group_cos_and_sin CS = console_io::cos_sin(X);
+    S = (S + A[static_cast<std::size_t>(K)] * CS.cos) + B[static_cast<std::size_t>(K)] * CS.sin;
+  }
+  return S;
+}
+#endif
+
 void items(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * harmonics * static_cast<std::int64_t>(Y.size()));
 }
@@ -112,7 +126,7 @@ void synthesis_threads(benchmark::State& state) {
   for (auto _ : state) {
     Y.clear();
     formed = 0;
-    console_io::synthesise(real48(0), {next_instant, after_pass, signal_at, write_pass});
+    console_io::synthesise(real48(0), {next_instant, after_pass, signal_for_group, write_pass});
     benchmark::DoNotOptimize(Y.data());
   }
   unsetenv("CONSOLE_IO_THREADS");

@@ -16,6 +16,8 @@
 #include <tuple>
 #include <utility>
 
+#include "console_io/detail/group_lanes.hpp"
+
 namespace console_io {
 namespace {
 
@@ -293,7 +295,24 @@ CONSOLE_IO_INLINE lanes<L> sin_lanes(const lanes<L>& x) noexcept {
   return t;
 }
 
+constexpr detail::lane_constant lane_of(unpacked u) noexcept {
+  return {u.significand, u.exponent, u.negative};
+}
+
 }  // namespace
+
+// The same constants for the kernels that compute many lanes at once.
+namespace detail {
+extern const sine_constants sine_steps = {
+    {lane_of(S_u[0]), lane_of(S_u[1]), lane_of(S_u[2]), lane_of(S_u[3]), lane_of(S_u[4]),
+     lane_of(S_u[5]), lane_of(S_u[6])},
+    lane_of(one_u),
+    lane_of(half_pi_u),
+    lane_of(pi_u),
+    lane_of(two_pi_u),
+    series_threshold,
+};
+}  // namespace detail
 
 // The general form may be handed any coefficients, so its steps raise as the operators do.
 real48 series(real48 t, std::span<const real48> c) {

@@ -1,11 +1,14 @@
-// The synthesis on every core.
+// The synthesis on every core, in groups of instants.
 //
-// The calling thread forms the instants one after the other, as the program's loop would, a
-// window of them ahead of the lines written; worker threads (std::thread, for the length of one
-// synthesis) take the instants in increasing order and compute the signal at each; the calling
-// thread writes the lines in order, each as soon as its value is there, and forms more instants
-// as the window frees. A run-time error on a worker is caught there with its number and place
-// (run_errors_thrown) and raised on the calling thread when its pass is due; one in forming the
+// The calling thread forms the instants one after the other, as the program's loop would, in
+// groups of passes (synthesis_group_size()), a window of groups ahead of the lines written;
+// worker threads (std::thread, for the length of one synthesis) take the groups in increasing
+// order and compute the signal at each group's instants at once; the calling thread writes the
+// lines in order, each group as soon as its values are there, and forms more groups as the window
+// frees. With one thread the calling thread forms, computes and writes one group after the other.
+//
+// A run-time error in the value of a pass is noted with its number and place on the lane of that
+// pass (lane_failures) and raised on the calling thread when the pass is due; one in forming the
 // instants, after the lines of the instants formed before it.
 #include "console_io/synthesis.hpp"
 
@@ -20,12 +23,12 @@
 #include <vector>
 
 #include "console_io/run_error.hpp"
+#include "lane_failures.hpp"
 #include "run_error_capture.hpp"
 
-// The WebAssembly build, whose module runs on one thread, has the serial path only, and so has
-// the Windows build for now: under wine the workers' waits on the window never woke, and it is
-// yet to be tried on Windows itself.
-#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
+// The WebAssembly build computes on the calling thread unless its module has threads; the
+// Windows build does for now: under wine the workers' waits on the window never woke.
+#if (!defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)) && !defined(_WIN32)
 #define CONSOLE_IO_SYNTHESIS_THREADS 1
 #else
 #define CONSOLE_IO_SYNTHESIS_THREADS 0
@@ -40,33 +43,123 @@ struct caught_error {
   error_place place = 0;
 };
 
-pass_follows one_pass_after_the_other(real48 t, const synthesis_steps& steps) {
-  for (;;) {
-    t = steps.next_instant(t);
-    steps.write_pass(t, steps.signal_at(t));
-    const pass_follows then = steps.after_pass(t);
-    if (then != pass_follows::yes) return then;
+// A number from 1 to `most` in the environment variable `name`, or 0.
+unsigned count_from_environment(const char* name, unsigned most) noexcept {
+  if (const char* text = std::getenv(name)) {
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(text, &end, 10);
+    if (end != text && *end == '\0' && text[0] >= '0' && text[0] <= '9' && n >= 1 && n <= most)
+      return static_cast<unsigned>(n);
+  }
+  return 0;
+}
+
+// One group of passes: the instants, formed by the calling thread; the values, or the first lane
+// whose value failed and its error, set by whoever computes the group.
+struct pass_group {
+  real48_group t;
+  real48 y[group_capacity];
+  unsigned count = 0;                  // the passes of the group
+  unsigned failed = 0;                 // the first failed lane, or `count` for none
+  caught_error error;                  // the error of that lane
+  std::atomic<std::uint64_t> done{0};  // 1 + the number of the group last computed in this slot
+};
+
+// The values of a group's passes, every run-time error noted on its lane.
+void compute(const synthesis_steps& steps, pass_group& g) noexcept {
+  detail::lane_failures record;
+  record.live = g.count == group_capacity ? ~std::uint32_t{0} : (std::uint32_t{1} << g.count) - 1;
+  {
+    detail::lane_failures_noted noting(record);
+    detail::run_errors_thrown caught_here;
+    try {
+      const real48_group y = steps.signal_at(g.t);
+      for (unsigned i = 0; i < g.count; ++i) g.y[i] = y[i];
+    } catch (const run_time_error& e) {
+      // A step of the program outside the group's operations: every lane not failed before.
+      record.fail_the_rest(e.code(), e.place());
+    }
+  }
+  g.failed = g.count;
+  g.error = {};
+  if (record.failed != 0) {
+    g.failed = static_cast<unsigned>(__builtin_ctz(record.failed));
+    g.error = {record.code[g.failed], record.place[g.failed]};
   }
 }
 
-#if CONSOLE_IO_SYNTHESIS_THREADS
-// One pass in the window: its instant, set by the calling thread before it counts the instant as
-// formed; its value or error, set by a worker before it marks the pass done.
-struct pass_slot {
-  real48 t;
-  real48 y;
-  caught_error error;
-  std::atomic<std::uint64_t> done{0};  // 1 + the number of the pass last done in this slot
+// The calling thread's part: the instants formed in groups, and the lines written.
+class pass_former {
+ public:
+  pass_former(const synthesis_steps& steps, real48 start, unsigned group_size)
+      : steps_(steps), t_(start), group_size_(group_size) {}
+
+  bool ended() const noexcept { return ended_; }
+  pass_follows then() const noexcept { return then_; }
+  const caught_error& error() const noexcept { return error_; }
+
+  // Forms the next group's instants, until it is full or the sequence ends (an error in forming
+  // ends it, to be raised after the lines of the instants formed before it).
+  void form(pass_group& g) {
+    g.t = real48_group();
+    g.count = 0;
+    detail::run_errors_thrown caught_here;
+    try {
+      while (!ended_ && g.count < group_size_) {
+        t_ = steps_.next_instant(t_);
+        g.t.set(g.count++, t_);
+        then_ = steps_.after_pass(t_);
+        ended_ = then_ != pass_follows::yes;
+      }
+    } catch (const run_time_error& e) {
+      error_ = {e.code(), e.place()};
+      ended_ = true;
+    }
+  }
+
+ private:
+  const synthesis_steps& steps_;
+  real48 t_;
+  const unsigned group_size_;
+  bool ended_ = false;
+  pass_follows then_ = pass_follows::yes;
+  caught_error error_;
 };
 
+// The lines of a computed group; a failed pass raises its error after the lines before it,
+// through `raise` (which may first stop the workers).
+template <class Raise>
+void write(const synthesis_steps& steps, const pass_group& g, Raise&& raise) {
+  for (unsigned i = 0; i < g.count; ++i) {
+    if (i == g.failed) raise(g.error);
+    steps.write_pass(g.t[i], g.y[i]);
+  }
+}
+
+pass_follows one_group_after_the_other(real48 start, const synthesis_steps& steps,
+                                       unsigned group_size) {
+  pass_former former(steps, start, group_size);
+  auto raise = [](caught_error e) { raise_run_error_at(e.code, e.place); };
+  const auto g = std::make_unique<pass_group>();
+  while (!former.ended()) {
+    former.form(*g);
+    compute(steps, *g);
+    write(steps, *g, raise);
+  }
+  if (former.error().code != 0) raise(former.error());
+  return former.then();
+}
+
+#if CONSOLE_IO_SYNTHESIS_THREADS
 class parallel_synthesis {
  public:
-  parallel_synthesis(const synthesis_steps& steps, unsigned threads)
-      : steps_(steps), window_(64 * std::size_t{threads}), slots_(new pass_slot[window_]) {}
+  parallel_synthesis(const synthesis_steps& steps, unsigned threads, unsigned group_size)
+      : steps_(steps),
+        group_size_(group_size),
+        window_(4 * std::size_t{threads}),
+        slots_(new pass_group[window_]) {}
 
   pass_follows run(real48 t, unsigned threads) {
-    // The workers end when the synthesis does, however it ends: `closing` is declared after
-    // them, so that it lets them go before they are joined.
     // The workers end when the synthesis does, however it ends: by a return or an exception,
     // through `joining`; by an exit that ends the process without unwinding, through the stop
     // that the exit runs first (detail::stop_workers).
@@ -81,25 +174,65 @@ class parallel_synthesis {
       for (unsigned k = 0; k < threads; ++k) workers_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
       // The system gives no more threads: the synthesis goes on with those it gave, or, with
-      // none, one pass after the other on the calling thread.
-      if (workers_.empty()) return one_pass_after_the_other(t, steps_);
+      // none, one group after the other on the calling thread.
+      if (workers_.empty()) return one_group_after_the_other(t, steps_, group_size_);
     }
 
+    pass_former former(steps_, t, group_size_);
+    auto raise = [this](caught_error e) { raise_after_stopping(e); };
     std::uint64_t written = 0;
     for (;;) {
       // Keep the window full, a quarter of it at a time, so that the workers always find
-      // instants ahead and are woken seldom.
-      if (!ended_ && window_ - (formed_count_ - written) >= window_ / 4) form(t, written);
-      if (written == formed_count_) break;  // ended, and every pass formed is written
-      pass_slot& slot = slots_[written % window_];
+      // groups ahead and are woken seldom.
+      if (!former.ended() &&
+          window_ - (formed_count_ - written) >= std::max<std::size_t>(1, window_ / 4))
+        form(former, written);
+      if (written == formed_count_) break;  // ended, and every group formed is written
+      pass_group& slot = slots_[written % window_];
       for (std::uint64_t d; (d = slot.done.load(std::memory_order_acquire)) != written + 1;)
         slot.done.wait(d, std::memory_order_acquire);
-      if (slot.error.code != 0) raise_after_stopping(slot.error);
-      steps_.write_pass(slot.t, slot.y);
+      write(steps_, slot, raise);
       ++written;
     }
-    if (error_.code != 0) raise_after_stopping(error_);
-    return then_;
+    if (former.error().code != 0) raise(former.error());
+    return former.then();
+  }
+
+ private:
+  // Forms groups until the window is full or the sequence ends.
+  void form(pass_former& former, std::uint64_t written) {
+    while (!former.ended() && formed_count_ - written < window_) {
+      pass_group& g = slots_[formed_count_ % window_];
+      former.form(g);
+      if (g.count == 0) break;  // the sequence ended by an error before its first instant
+      ++formed_count_;
+    }
+    formed_.store(formed_count_ | (former.ended() ? closed : 0), std::memory_order_release);
+    formed_.notify_all();
+  }
+
+  void work() {
+    for (;;) {
+      const std::uint64_t i = next_.fetch_add(1, std::memory_order_relaxed);
+      for (std::uint64_t f; i >= ((f = formed_.load(std::memory_order_acquire)) & ~closed);) {
+        if ((f & closed) != 0) return;
+        formed_.wait(f, std::memory_order_acquire);
+      }
+      pass_group& g = slots_[i % window_];
+      // No group after a failed one is written, so none needs its values.
+      if (i < first_failed_.load(std::memory_order_relaxed)) {
+        compute(steps_, g);
+        if (g.failed != g.count) {
+          std::uint64_t seen = first_failed_.load(std::memory_order_relaxed);
+          while (i < seen && !first_failed_.compare_exchange_weak(seen, i)) {
+          }
+        }
+      } else {
+        g.failed = g.count;
+      }
+      g.done.store(i + 1, std::memory_order_release);
+      g.done.notify_one();
+    }
   }
 
   // Every worker stopped and joined, on every way out of the synthesis; once only.
@@ -110,52 +243,6 @@ class parallel_synthesis {
     for (std::thread& w : workers_) w.join();
     workers_.clear();
     active = nullptr;
-  }
-
- private:
-  // Forms instants until the window is full or the sequence ends.
-  void form(real48& t, std::uint64_t written) {
-    detail::run_errors_thrown caught_here;
-    try {
-      while (!ended_ && formed_count_ - written < window_) {
-        t = steps_.next_instant(t);
-        slots_[formed_count_ % window_].t = t;
-        ++formed_count_;
-        then_ = steps_.after_pass(t);
-        ended_ = then_ != pass_follows::yes;
-      }
-    } catch (const run_time_error& e) {
-      error_ = {e.code(), e.place()};
-      ended_ = true;
-    }
-    formed_.store(formed_count_ | (ended_ ? closed : 0), std::memory_order_release);
-    formed_.notify_all();
-  }
-
-  void work() {
-    detail::run_errors_thrown caught_here;
-    for (;;) {
-      const std::uint64_t i = next_.fetch_add(1, std::memory_order_relaxed);
-      for (std::uint64_t f; i >= ((f = formed_.load(std::memory_order_acquire)) & ~closed);) {
-        if ((f & closed) != 0) return;
-        formed_.wait(f, std::memory_order_acquire);
-      }
-      pass_slot& slot = slots_[i % window_];
-      slot.error = {};
-      // No pass after a failed one is written, so none needs its value.
-      if (i < first_failed_.load(std::memory_order_relaxed)) {
-        try {
-          slot.y = steps_.signal_at(slot.t);
-        } catch (const run_time_error& e) {
-          slot.error = {e.code(), e.place()};
-          std::uint64_t seen = first_failed_.load(std::memory_order_relaxed);
-          while (i < seen && !first_failed_.compare_exchange_weak(seen, i)) {
-          }
-        }
-      }
-      slot.done.store(i + 1, std::memory_order_release);
-      slot.done.notify_one();
-    }
   }
 
   // A run-time error raised with no worker left: the handler may end the process at once.
@@ -170,7 +257,7 @@ class parallel_synthesis {
     if (active != nullptr) active->stop_and_join();
   }
 
-  // Lets every worker go: none computes another pass, and none waits for an instant.
+  // Lets every worker go: none computes another group, and none waits for an instant.
   void close() noexcept {
     first_failed_.store(0, std::memory_order_relaxed);
     formed_.fetch_or(closed, std::memory_order_release);
@@ -178,20 +265,18 @@ class parallel_synthesis {
   }
 
   const synthesis_steps& steps_;
+  const unsigned group_size_;
   std::vector<std::thread> workers_;
   const std::size_t window_;
-  const std::unique_ptr<pass_slot[]> slots_;
-  // Kept by the calling thread.
+  const std::unique_ptr<pass_group[]> slots_;
+  // Kept by the calling thread: the count of groups formed.
   std::uint64_t formed_count_ = 0;
-  bool ended_ = false;
-  pass_follows then_ = pass_follows::yes;
-  caught_error error_;
   // Shared with the workers.
-  // The count of instants formed (passes 0 to formed_ - 1), with the bit `closed` set once no
-  // more will be: one word, so that a worker waiting for a change sees either.
+  // The count of groups formed (0 to formed_ - 1), with the bit `closed` set once no more will
+  // be: one word, so that a worker waiting for a change sees either.
   static constexpr std::uint64_t closed = std::uint64_t{1} << 63;
   std::atomic<std::uint64_t> formed_{0};
-  std::atomic<std::uint64_t> next_{0};  // the next pass a worker takes
+  std::atomic<std::uint64_t> next_{0};  // the next group a worker takes
   std::atomic<std::uint64_t> first_failed_{UINT64_MAX};
 };
 #endif
@@ -202,25 +287,27 @@ unsigned synthesis_threads() noexcept {
 #if !CONSOLE_IO_SYNTHESIS_THREADS
   return 1;
 #else
-  if (const char* text = std::getenv("CONSOLE_IO_THREADS")) {
-    char* end = nullptr;
-    const unsigned long n = std::strtoul(text, &end, 10);
-    if (end != text && *end == '\0' && text[0] >= '0' && text[0] <= '9' && n >= 1 && n <= 1024)
-      return static_cast<unsigned>(n);
-  }
+  if (const unsigned n = count_from_environment("CONSOLE_IO_THREADS", 1024)) return n;
   return std::max(1u, std::thread::hardware_concurrency());
 #endif
 }
 
+unsigned synthesis_group_size() noexcept {
+  if (const unsigned n = count_from_environment("CONSOLE_IO_GROUP", group_capacity)) return n;
+  return group_capacity;
+}
+
 pass_follows synthesise(real48 start, const synthesis_steps& steps) {
   const unsigned threads = synthesis_threads();
-  if (threads == 1) return one_pass_after_the_other(start, steps);
+  const unsigned group_size = synthesis_group_size();
 #if CONSOLE_IO_SYNTHESIS_THREADS
-  parallel_synthesis synthesis(steps, threads);
-  return synthesis.run(start, threads);
-#else
-  return one_pass_after_the_other(start, steps);
+  if (threads > 1) {
+    parallel_synthesis synthesis(steps, threads, group_size);
+    return synthesis.run(start, threads);
+  }
 #endif
+  (void)threads;
+  return one_group_after_the_other(start, steps, group_size);
 }
 
 }  // namespace console_io
