@@ -12,7 +12,7 @@ struct avx2 {
   using vi = std::int64_t __attribute__((vector_size(32)));
   using vd = double __attribute__((vector_size(32)));
   static constexpr int width = 4;
-  static constexpr int block = 2;
+  static constexpr int block = 4;
 
   // The four 20 x 20-bit products of the halves, from the processor's 32 x 32-bit multiply:
   // a * b = p11 * 2^40 + (p10 + p01) * 2^20 + p00, and floor of that by 2^32 is

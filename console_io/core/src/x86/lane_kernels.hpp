@@ -37,7 +37,9 @@ struct lane_kernels {
   static constexpr int width = I::width;
   static constexpr int block = I::block;
   static constexpr int vectors = static_cast<int>(group_capacity) / width;
-  static_assert(vectors % block == 0);
+  // cos_sin computes block / 2 vectors a round (a cos and a sin chain each), cos `chains`.
+  static constexpr int chains = block < vectors ? block : vectors;
+  static_assert(vectors % (block / 2) == 0 && vectors % chains == 0);
 
   struct value {
     vu s;  // significand, leading 1 at bit 47
@@ -79,13 +81,14 @@ struct lane_kernels {
   static LANES_INLINE result round(vu negative, vi e, vu m) {
     const vi zero = vi(m == 0);
     m += 128;
-    const vi carry = vi((m >> 48) != 0);
-    m = pick(carry, splat(std::uint64_t{1} << 47), m);
-    e -= carry;  // a carry adds one to the exponent (carry is -1 there)
+    // A carry out of bit 47 leaves 2^48, whose bits under the leading one are zero: halved, it
+    // is the leading one alone, and the exponent takes the carry.
+    const vu carry = m >> 48;
+    m >>= carry;
+    e += vi(carry);
     const vi over = (e > 255) & ~zero;
-    const vi gone = zero | (e <= 0) | over;
-    return {{pick(gone, vu{}, m & ~splat(0xFF)), pick(gone, vi{}, e), pick(gone, vu{}, negative)},
-            over};
+    const vi gone = zero | vi(vu(e - 1) > 254);  // zero, or an exponent outside 1..255
+    return {{m & ~splat(0xFF) & ~vu(gone), e & ~gone, negative & ~vu(gone)}, over};
   }
 
   // The rounding where the caller knows the result is not zero and within the range (the steps
@@ -93,9 +96,8 @@ struct lane_kernels {
   // look for. On other lanes it gives some value that is not used.
   static LANES_INLINE value round_in_range(vu negative, vi e, vu m) {
     m += 128;
-    const vi carry = vi((m >> 48) != 0);
-    m = pick(carry, splat(std::uint64_t{1} << 47), m);
-    return {m & ~splat(0xFF), e - carry, negative};
+    const vu carry = m >> 48;  // as in round()
+    return {(m >> carry) & ~splat(0xFF), e + vi(carry), negative};
   }
 
   // mul where the result is known to be in range (see round_in_range).
@@ -163,11 +165,9 @@ struct lane_kernels {
     return round(x.n ^ y.n, x.e - y.e + 128 + vi(top), q >> top);
   }
 
-  // The order key of elementary.cpp's key(): exponent and significand, negated when negative.
-  static LANES_INLINE vi key(const value& x) {
-    const vi magnitude = (x.e << 48) | vi(x.s);
-    return pick(vi(x.n != 0), -magnitude, magnitude);
-  }
+  // The order key of elementary.cpp's key() for a value known not to be negative (or of its
+  // magnitude): exponent and significand.
+  static LANES_INLINE vi magnitude_key(const value& x) { return (x.e << 48) | vi(x.s); }
 
   // frac_of.
   static LANES_INLINE value frac(const value& y) {
@@ -176,53 +176,54 @@ struct lane_kernels {
     return add(y, negate({kept, y.e, y.n})).v;
   }
 
-  // sin_lanes and fixed_series_lanes over `block` vectors, step by step.
-  static LANES_INLINE void sin_block(value (&t)[block]) {
+  // sin_lanes and fixed_series_lanes over n vectors, step by step.
+  template <int n>
+  static LANES_INLINE void sin_block(value (&t)[n]) {
     const sine_constants& c = sine_steps;
     const value two_pi = splat(c.two_pi), pi = splat(c.pi), half_pi = splat(c.half_pi);
     const value minus_pi = negate(pi);
-    value x[block], r[block], z[block], p[block];
-    vi flip[block];
+    value x[n], r[n], z[n], p[n];
+    vi flip[n];
     LANES_UNROLL
-    for (int k = 0; k < block; ++k) x[k] = t[k];
+    for (int k = 0; k < n; ++k) x[k] = t[k];
     LANES_UNROLL
-    for (int k = 0; k < block; ++k) r[k] = div(t[k], two_pi).v;  // 2
+    for (int k = 0; k < n; ++k) r[k] = div(t[k], two_pi).v;  // 2
     LANES_UNROLL
-    for (int k = 0; k < block; ++k) r[k] = frac(r[k]);
+    for (int k = 0; k < n; ++k) r[k] = frac(r[k]);
     LANES_UNROLL
-    for (int k = 0; k < block; ++k) r[k] = mul(r[k], two_pi).v;
+    for (int k = 0; k < n; ++k) r[k] = mul(r[k], two_pi).v;
     LANES_UNROLL
-    for (int k = 0; k < block; ++k)
-      t[k] = pick(key({t[k].s, t[k].e, vu{}}) >= key(two_pi), r[k], t[k]);
+    for (int k = 0; k < n; ++k)
+      t[k] = pick(magnitude_key(t[k]) >= magnitude_key(two_pi), r[k], t[k]);
     LANES_UNROLL
-    for (int k = 0; k < block; ++k)  // 3
+    for (int k = 0; k < n; ++k)  // 3
       t[k] = pick(vi(t[k].n != 0), add(t[k], two_pi).v, t[k]);
     LANES_UNROLL
-    for (int k = 0; k < block; ++k) {  // 4
-      flip[k] = key(t[k]) >= key(pi);
+    for (int k = 0; k < n; ++k) {                          // 4
+      flip[k] = magnitude_key(t[k]) >= magnitude_key(pi);  // t is not negative from here on
       t[k] = pick(flip[k], add(t[k], minus_pi).v, t[k]);
     }
     LANES_UNROLL
-    for (int k = 0; k < block; ++k)  // 5
-      t[k] = pick(key(t[k]) >= key(half_pi), add(pi, negate(t[k])).v, t[k]);
+    for (int k = 0; k < n; ++k)  // 5
+      t[k] = pick(magnitude_key(t[k]) >= magnitude_key(half_pi), add(pi, negate(t[k])).v, t[k]);
     // 6: the series
     LANES_UNROLL
-    for (int k = 0; k < block; ++k) z[k] = mul_in_range(t[k], t[k]);
+    for (int k = 0; k < n; ++k) z[k] = mul_in_range(t[k], t[k]);
     const value c0 = splat(c.series[0]);
     LANES_UNROLL
-    for (int k = 0; k < block; ++k) p[k] = mul_in_range(c0, z[k]);
+    for (int k = 0; k < n; ++k) p[k] = mul_in_range(c0, z[k]);
     LANES_UNROLL
     for (int i = 1; i < 7; ++i) {
       const value ci = splat(c.series[i]);
       LANES_UNROLL
-      for (int k = 0; k < block; ++k) p[k] = mul_in_range(add_to_larger(p[k], ci), z[k]);
+      for (int k = 0; k < n; ++k) p[k] = mul_in_range(add_to_larger(p[k], ci), z[k]);
     }
     const value one = splat(c.one);
     LANES_UNROLL
-    for (int k = 0; k < block; ++k) p[k] = mul_in_range(add_to_larger(p[k], one), t[k]);
+    for (int k = 0; k < n; ++k) p[k] = mul_in_range(add_to_larger(p[k], one), t[k]);
     const vi threshold = splat_i(c.series_threshold);
     LANES_UNROLL
-    for (int k = 0; k < block; ++k) {
+    for (int k = 0; k < n; ++k) {
       t[k] = pick(t[k].e >= threshold, p[k], t[k]);
       t[k].n ^= vu(flip[k] & (t[k].e != 0)) & 1;    // 7
       t[k] = pick(x[k].e < threshold, x[k], t[k]);  // 1
@@ -256,7 +257,7 @@ struct lane_kernels {
         t[2 * k] = cos_argument(u);
         t[2 * k + 1] = u;
       }
-      sin_block(t);
+      sin_block<block>(t);
       LANES_UNROLL
       for (int k = 0; k < block / 2; ++k) {
         store(c, k0 + k, t[2 * k]);
@@ -266,13 +267,13 @@ struct lane_kernels {
   }
   static void cos(const group_lanes& x, group_lanes& c) noexcept {
     LANES_UNROLL
-    for (int k0 = 0; k0 < vectors; k0 += block) {
-      value t[block];
+    for (int k0 = 0; k0 < vectors; k0 += chains) {
+      value t[chains];
       LANES_UNROLL
-      for (int k = 0; k < block; ++k) t[k] = cos_argument(load(x, k0 + k));
-      sin_block(t);
+      for (int k = 0; k < chains; ++k) t[k] = cos_argument(load(x, k0 + k));
+      sin_block<chains>(t);
       LANES_UNROLL
-      for (int k = 0; k < block; ++k) store(c, k0 + k, t[k]);
+      for (int k = 0; k < chains; ++k) store(c, k0 + k, t[k]);
     }
   }
 
