@@ -208,9 +208,12 @@ CONSOLE_IO_INLINE unpacked halved(unpacked x) noexcept {
 // significand under y's own exponent, which the addition takes as nothing, so that neither
 // step branches on whether |y| is below 1.
 CONSOLE_IO_INLINE unpacked frac_of(unpacked y) noexcept {
-  const std::int32_t drop = detail::choose(y.exponent >= 168, 0, 176 - y.exponent);
-  const std::uint64_t kept = detail::choose(
-      y.exponent < 129, std::uint64_t{0}, y.significand & ~((std::uint64_t{1} << (drop & 63)) - 1));
+  // The working significand has 8 bits below the 40: place 176 - e is 168 - e of the value's.
+  const std::int32_t drop = detail::choose(y.exponent >= real48::integer_exponent, 0,
+                                           real48::integer_exponent + 8 - y.exponent);
+  const std::uint64_t kept =
+      detail::choose(y.exponent < real48::exponent_bias, std::uint64_t{0},
+                     y.significand & ~((std::uint64_t{1} << (drop & 63)) - 1));
   return plus_cancelling(y, detail::negate({kept, y.exponent, y.negative}));
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "console_io/detail/real48_layout.hpp"
 #include "console_io/run_error.hpp"
 
 #if defined(__GNUC__)
@@ -43,6 +44,10 @@ class real48 {
 
   static constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << 39) - 1;
   static constexpr std::uint64_t hidden_bit = std::uint64_t{1} << 39;
+  // The exponent byte of the values in [1, 2), and the one from which a value holds no bit of
+  // weight below 1 (see detail/real48_layout.hpp).
+  static constexpr int exponent_bias = detail::exponent_bias;
+  static constexpr int integer_exponent = detail::integer_exponent;
 
   // Zero.
   constexpr real48() noexcept = default;
@@ -247,7 +252,7 @@ constexpr unpacked_result round_and_pack(std::uint32_t negative, int e, std::uin
 constexpr unpacked from_magnitude(std::uint32_t negative, std::uint64_t n) noexcept {
   assert(n != 0 && (n >> 40) == 0);
   const int top = 63 - std::countl_zero(n);  // the place of the leading 1
-  return {n << (47 - top), 129 + top, negative};
+  return {n << (47 - top), real48::exponent_bias + top, negative};
 }
 
 // -x; zero stays the one zero.
@@ -385,7 +390,7 @@ constexpr unpacked_result mul(unpacked x, unpacked y) noexcept {
   const auto top = static_cast<unsigned>(h >> 47);
   const std::uint64_t m = (h << 1) >> top;
   return round_and_pack(x.negative ^ y.negative,
-                        x.exponent + y.exponent + static_cast<int>(top) - 129, m);
+                        x.exponent + y.exponent + static_cast<int>(top) - real48::exponent_bias, m);
 }
 
 // floor(n * 2^48 / d) for n below 2^48 and d in [2^47, 2^48): below 2^49.
@@ -411,8 +416,9 @@ constexpr unpacked_result div(unpacked x, unpacked y) noexcept {
   if (y.exponent == 0) return {{}, error_division_by_zero};
   const std::uint64_t q = scaled_quotient(x.significand, y.significand);
   const auto top = static_cast<unsigned>(q >> 48);
-  return round_and_pack(x.negative ^ y.negative,
-                        x.exponent - y.exponent + 128 + static_cast<int>(top), q >> top);
+  return round_and_pack(
+      x.negative ^ y.negative,
+      x.exponent - y.exponent + (real48::exponent_bias - 1) + static_cast<int>(top), q >> top);
 }
 
 constexpr unpacked_result sub(unpacked x, unpacked y) noexcept {
@@ -443,8 +449,10 @@ constexpr real48::real48(std::int32_t n) noexcept {
 constexpr double real48::to_double() const noexcept {
   if (is_zero()) return 0.0;
   // Same hidden-bit layout: only the exponent bias (1023 against 129) and the width differ.
-  std::uint64_t bits = (std::uint64_t{sign_bit()} << 63) |
-                       (std::uint64_t{exponent() + 1023u - 129u} << 52) | (fraction() << 13);
+  std::uint64_t bits =
+      (std::uint64_t{sign_bit()} << 63) |
+      (std::uint64_t{exponent() + 1023u - static_cast<unsigned>(exponent_bias)} << 52) |
+      (fraction() << 13);
   return std::bit_cast<double>(bits);
 }
 
@@ -479,10 +487,11 @@ struct round_result {
   int error = 0;
 };
 constexpr round_result try_round(real48 x) noexcept {
-  if (x.exponent() < 128) return {};                            // zero, or a magnitude below 0.5
-  if (x.exponent() > 160) return {0, error_invalid_operation};  // a magnitude of 2^32 or more
+  const int e = static_cast<int>(x.exponent());
+  if (e < real48::exponent_bias - 1) return {};  // zero, or a magnitude below 0.5
+  if (e > real48::exponent_bias + 31) return {0, error_invalid_operation};  // 2^32 or more
   // |x| = significand * 2^(e - 168); e <= 160 leaves at least 8 bits to drop.
-  int drop = 168 - static_cast<int>(x.exponent());
+  int drop = real48::integer_exponent - e;
   std::uint64_t magnitude = (x.significand() + (std::uint64_t{1} << (drop - 1))) >> drop;
   if (x.sign_bit()) {
     if (magnitude > std::uint64_t{1} << 31) return {0, error_invalid_operation};
@@ -494,9 +503,10 @@ constexpr round_result try_round(real48 x) noexcept {
 
 // x with every fraction bit of weight below 1 cleared, its sign kept. Never fails.
 constexpr real48 int_part(real48 x) noexcept {
-  if (x.exponent() < 129) return real48{};  // zero, or a magnitude below 1
-  if (x.exponent() >= 168) return x;        // 2^39 or more: an integer already
-  int drop = 168 - static_cast<int>(x.exponent());
+  const int e = static_cast<int>(x.exponent());
+  if (e < real48::exponent_bias) return real48{};  // zero, or a magnitude below 1
+  if (e >= real48::integer_exponent) return x;     // 2^39 or more: an integer already
+  int drop = real48::integer_exponent - e;
   return real48::from_word(x.word() & ~(((std::uint64_t{1} << drop) - 1) << 8));
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "console_io/detail/group_lanes.hpp"
+#include "console_io/detail/real48_layout.hpp"
 
 #define LANES_INLINE inline __attribute__((always_inline))
 // Every loop over the vectors of a block unrolled, so that the block's values stay in registers.
@@ -104,7 +105,7 @@ struct lane_kernels {
   static LANES_INLINE value mul_in_range(const value& x, const value& y) {
     const vu h = I::product_over_2_32(x.s >> 8, y.s >> 8);
     const vu top = h >> 47;
-    return round_in_range(x.n ^ y.n, x.e + y.e + vi(top) - 129, (h << 1) >> top);
+    return round_in_range(x.n ^ y.n, x.e + y.e + vi(top) - exponent_bias, (h << 1) >> top);
   }
 
   // add_to_larger: p the smaller with at most one leading place cancelled, c not zero; the sum
@@ -123,7 +124,7 @@ struct lane_kernels {
     const vu h = I::product_over_2_32(x.s >> 8, y.s >> 8);
     const vu top = h >> 47;
     const vu m = (h << 1) >> top;
-    return round(x.n ^ y.n, x.e + y.e + vi(top) - 129, m);
+    return round(x.n ^ y.n, x.e + y.e + vi(top) - exponent_bias, m);
   }
 
   static LANES_INLINE value negate(const value& x) { return {x.s, x.e, x.n ^ (vu(x.e != 0) & 1)}; }
@@ -162,7 +163,7 @@ struct lane_kernels {
     const vu remainder = (x.s << 48) - q * y.s;
     q -= remainder >> 63;
     const vu top = q >> 48;
-    return round(x.n ^ y.n, x.e - y.e + 128 + vi(top), q >> top);
+    return round(x.n ^ y.n, x.e - y.e + (exponent_bias - 1) + vi(top), q >> top);
   }
 
   // The order key of elementary.cpp's key() for a value known not to be negative (or of its
@@ -171,8 +172,8 @@ struct lane_kernels {
 
   // frac_of.
   static LANES_INLINE value frac(const value& y) {
-    const vi drop = pick(y.e >= 168, vi{}, 176 - y.e);
-    const vu kept = pick(y.e < 129, vu{}, y.s & ~((splat(1) << vu(drop & 63)) - 1));
+    const vi drop = pick(y.e >= integer_exponent, vi{}, (integer_exponent + 8) - y.e);
+    const vu kept = pick(y.e < exponent_bias, vu{}, y.s & ~((splat(1) << vu(drop & 63)) - 1));
     return add(y, negate({kept, y.e, y.n})).v;
   }
 
