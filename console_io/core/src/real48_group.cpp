@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lane_failures.hpp"
+#include "console_io/detail/lane_failures.hpp"
 
 namespace console_io {
 namespace detail {

@@ -22,13 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "console_io/detail/lane_failures.hpp"
+#include "console_io/detail/run_error_capture.hpp"
 #include "console_io/run_error.hpp"
-#include "lane_failures.hpp"
-#include "run_error_capture.hpp"
+#include "word_wait.hpp"
 
-// The WebAssembly build computes on the calling thread unless its module has threads; the
-// Windows build does for now: under wine the workers' waits on the window never woke.
-#if (!defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)) && !defined(_WIN32)
+// The WebAssembly build computes on the calling thread unless its module has threads.
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 #define CONSOLE_IO_SYNTHESIS_THREADS 1
 #else
 #define CONSOLE_IO_SYNTHESIS_THREADS 0
@@ -59,10 +59,10 @@ unsigned count_from_environment(const char* name, unsigned most) noexcept {
 struct pass_group {
   real48_group t;
   real48 y[group_capacity];
-  unsigned count = 0;                  // the passes of the group
-  unsigned failed = 0;                 // the first failed lane, or `count` for none
-  caught_error error;                  // the error of that lane
-  std::atomic<std::uint64_t> done{0};  // 1 + the number of the group last computed in this slot
+  unsigned count = 0;           // the passes of the group
+  unsigned failed = 0;          // the first failed lane, or `count` for none
+  caught_error error;           // the error of that lane
+  detail::shared_word done{0};  // 1 + the number of the group last computed in this slot
 };
 
 // The values of a group's passes, every run-time error noted on its lane.
@@ -190,7 +190,7 @@ class parallel_synthesis {
       if (written == formed_count_) break;  // ended, and every group formed is written
       pass_group& slot = slots_[written % window_];
       for (std::uint64_t d; (d = slot.done.load(std::memory_order_acquire)) != written + 1;)
-        slot.done.wait(d, std::memory_order_acquire);
+        detail::wait_while(slot.done, d);
       write(steps_, slot, raise);
       ++written;
     }
@@ -208,7 +208,7 @@ class parallel_synthesis {
       ++formed_count_;
     }
     formed_.store(formed_count_ | (former.ended() ? closed : 0), std::memory_order_release);
-    formed_.notify_all();
+    detail::wake_all(formed_);
   }
 
   void work() {
@@ -216,7 +216,7 @@ class parallel_synthesis {
       const std::uint64_t i = next_.fetch_add(1, std::memory_order_relaxed);
       for (std::uint64_t f; i >= ((f = formed_.load(std::memory_order_acquire)) & ~closed);) {
         if ((f & closed) != 0) return;
-        formed_.wait(f, std::memory_order_acquire);
+        detail::wait_while(formed_, f);
       }
       pass_group& g = slots_[i % window_];
       // No group after a failed one is written, so none needs its values.
@@ -231,13 +231,15 @@ class parallel_synthesis {
         g.failed = g.count;
       }
       g.done.store(i + 1, std::memory_order_release);
-      g.done.notify_one();
+      detail::wake_one(g.done);
     }
   }
 
   // Every worker stopped and joined, on every way out of the synthesis; once only.
   void stop_and_join() noexcept {
-    if (active != this) return;
+    // Only the calling thread joins: a worker that ends the process (a processor fault there)
+    // cannot wait for itself.
+    if (active != this || std::this_thread::get_id() != calling_thread_) return;
     detail::set_worker_stop(nullptr);
     close();
     for (std::thread& w : workers_) w.join();
@@ -261,11 +263,12 @@ class parallel_synthesis {
   void close() noexcept {
     first_failed_.store(0, std::memory_order_relaxed);
     formed_.fetch_or(closed, std::memory_order_release);
-    formed_.notify_all();
+    detail::wake_all(formed_);
   }
 
   const synthesis_steps& steps_;
   const unsigned group_size_;
+  const std::thread::id calling_thread_ = std::this_thread::get_id();
   std::vector<std::thread> workers_;
   const std::size_t window_;
   const std::unique_ptr<pass_group[]> slots_;
@@ -275,7 +278,7 @@ class parallel_synthesis {
   // The count of groups formed (0 to formed_ - 1), with the bit `closed` set once no more will
   // be: one word, so that a worker waiting for a change sees either.
   static constexpr std::uint64_t closed = std::uint64_t{1} << 63;
-  std::atomic<std::uint64_t> formed_{0};
+  detail::shared_word formed_{0};
   std::atomic<std::uint64_t> next_{0};  // the next group a worker takes
   std::atomic<std::uint64_t> first_failed_{UINT64_MAX};
 };
