@@ -271,24 +271,58 @@ constexpr unpacked_result add_to_larger(unpacked p, unpacked c) noexcept {
   return round_and_pack(c.negative, c.exponent + static_cast<int>(k) - 1, m);
 }
 
+// Where the target has no 64 x 64-bit multiplication with a 128-bit product nor a 128 by 64-bit
+// division (WebAssembly, where both are calls into the compiler's routines), mul and div take
+// the forms below instead: the same bits, as their tests against the others show.
+#if defined(__wasm__)
+#define CONSOLE_IO_NARROW_ARITHMETIC 1
+#endif
+
+// floor(a * b / 2^32) for a and b below 2^40, from two 64-bit products: with a = a1 * 2^20 + a0,
+// a * b / 2^32 = (a1 * b + a0 * b / 2^20) / 2^12, each product below 2^60 and each floor exact.
+constexpr std::uint64_t product_over_2_32_by_halves(std::uint64_t a, std::uint64_t b) noexcept {
+  const std::uint64_t a0 = a & ((std::uint64_t{1} << 20) - 1), a1 = a >> 20;
+  return (a1 * b + ((a0 * b) >> 20)) >> 12;
+}
+
 // The exact product of the two 40-bit significands (below 2^80) rounded to 40 bits. With halves
 // going away from zero the rounding needs no bit below the one that decides it, so the high word
 // of one 64 x 64 multiplication is enough: the significands scaled by 2^16 and 2^0 give
 // h = floor(sx * sy / 2^32) in [2^46, 2^48), whose bit 47 is set when the product of the
 // significands is 2 or more. A zero operand gives h = 0, a zero result.
 constexpr unpacked_result mul(unpacked x, unpacked y) noexcept {
+#if defined(CONSOLE_IO_NARROW_ARITHMETIC)
+  const std::uint64_t h = product_over_2_32_by_halves(x.significand >> 8, y.significand >> 8);
+#else
   __extension__ using u128 = unsigned __int128;
   const auto h =
       static_cast<std::uint64_t>((static_cast<u128>(x.significand << 16) * y.significand) >> 64);
+#endif
   const auto top = static_cast<unsigned>(h >> 47);
   const std::uint64_t m = (h << 1) >> top;
   return round_and_pack(x.negative ^ y.negative,
                         x.exponent + y.exponent + static_cast<int>(top) - real48::exponent_bias, m);
 }
 
+// floor(n * 2^48 / d) for n below 2^48 and d in [2^47, 2^48), on the floating-point divider:
+// n and d are exact doubles, their quotient is within a relative 2^-53 of the exact one, so
+// scaled by 2^48 it lies within 1/16 of n * 2^48 / d, and rounded to an integer it is the floor
+// or one above. The remainder n * 2^48 - q * d, below 2^48 in magnitude, is exact modulo 2^64:
+// its sign makes the one correction.
+constexpr std::uint64_t scaled_quotient_by_divider(std::uint64_t n, std::uint64_t d) noexcept {
+  const double scaled = static_cast<double>(n) / static_cast<double>(d) * 281474976710656.0;
+  std::uint64_t q = static_cast<std::uint64_t>(scaled + 0.5);  // exact: the ulp is below 1/8
+  const std::uint64_t remainder = (n << 48) - q * d;
+  q -= remainder >> 63;
+  return q;
+}
+
 // floor(n * 2^48 / d) for n below 2^48 and d in [2^47, 2^48): below 2^49.
 constexpr std::uint64_t scaled_quotient(std::uint64_t n, std::uint64_t d) noexcept {
   assert((d >> 47) == 1 && (n >> 48) == 0);
+#if defined(CONSOLE_IO_NARROW_ARITHMETIC)
+  return scaled_quotient_by_divider(n, d);
+#endif
 #if defined(__x86_64__)
   if (!std::is_constant_evaluated()) {
     // One division of the 128-bit n * 2^48 by d: its high word n / 2^16 lies below d, so the
