@@ -48,12 +48,11 @@ TEST(NarrowArithmetic, TheDividerGivesTheExactQuotient) {
     for (std::uint64_t m : {n - 1, n, n + 1})
       if ((m >> 48) == 0) check(m, d);
   }
-  const std::vector<std::uint64_t> edges = {0, 1, std::uint64_t{1} << 47,
-                                            (std::uint64_t{1} << 48) - 1,
-                                            (std::uint64_t{1} << 48) - 256};
+  const std::vector<std::uint64_t> edges = {
+      0, 1, std::uint64_t{1} << 47, (std::uint64_t{1} << 48) - 1, (std::uint64_t{1} << 48) - 256};
   for (std::uint64_t n : edges)
-    for (std::uint64_t d : {std::uint64_t{1} << 47, (std::uint64_t{1} << 48) - 1,
-                            (std::uint64_t{1} << 48) - 256})
+    for (std::uint64_t d :
+         {std::uint64_t{1} << 47, (std::uint64_t{1} << 48) - 1, (std::uint64_t{1} << 48) - 256})
       check(n, d);
   EXPECT_EQ(failures, 0);
 }
@@ -65,8 +64,8 @@ TEST(NarrowArithmetic, TwoMultipliesGiveTheExactProduct) {
   auto check = [&](std::uint64_t a, std::uint64_t b) {
     const std::uint64_t got = console_io::detail::product_over_2_32_by_halves(a, b);
     if (got != exact_product(a, b) && ++failures <= 5)
-      ADD_FAILURE() << "a " << a << ", b " << b << ": " << got << " against "
-                    << exact_product(a, b) << "; " << testing_support::seed_text();
+      ADD_FAILURE() << "a " << a << ", b " << b << ": " << got << " against " << exact_product(a, b)
+                    << "; " << testing_support::seed_text();
   };
   for (int i = 0; i < 10'000'000; ++i)
     check((std::uint64_t{1} << 39) | (rng() & low39), (std::uint64_t{1} << 39) | (rng() & low39));

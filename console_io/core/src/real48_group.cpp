@@ -122,7 +122,10 @@ lane_failures_noted::~lane_failures_noted() {
 
 real48_group::real48_group(real48 x) noexcept {
   const detail::unpacked u = detail::unpack(x);
-  for (std::size_t i = 0; i < group_capacity; ++i) detail::set_lane(lanes_, i, u);
+  // Field by field, so that each is a few vector stores.
+  for (std::uint64_t& s : lanes_.significand) s = u.significand;
+  for (std::int64_t& e : lanes_.exponent) e = u.exponent;
+  for (std::uint64_t& n : lanes_.negative) n = u.negative;
 }
 
 real48_group::real48_group(std::int32_t n) noexcept : real48_group(real48(n)) {}

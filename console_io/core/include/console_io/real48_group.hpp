@@ -33,12 +33,16 @@ class real48_group {
   const detail::group_lanes& lanes() const noexcept { return lanes_; }
   detail::group_lanes& lanes() noexcept { return lanes_; }
 
+  // Lanes not set yet, for a result that a kernel writes whole.
+  struct unset_t {};
+  explicit real48_group(unset_t) noexcept {}
+
  private:
   detail::group_lanes lanes_;
 };
 
 struct group_cos_and_sin {
-  real48_group cos, sin;
+  real48_group cos{real48_group::unset_t{}}, sin{real48_group::unset_t{}};
 };
 
 namespace detail {
@@ -59,28 +63,28 @@ CONSOLE_IO_NOMERGE [[gnu::noinline, gnu::cold]] void lanes_failed(std::uint32_t 
 // The operators: each failing statement keeps a call of its own (lanes_failed), so that its
 // place is its own, as the scalar operators keep theirs.
 CONSOLE_IO_INLINE real48_group operator+(const real48_group& x, const real48_group& y) {
-  real48_group r;
+  real48_group r{real48_group::unset_t{}};
   if (const std::uint32_t failed = detail::group_kernels().add(x.lanes(), y.lanes(), r.lanes()))
       [[unlikely]]
     detail::lanes_failed(failed, error_overflow);
   return r;
 }
 CONSOLE_IO_INLINE real48_group operator+(real48 x, const real48_group& y) {
-  real48_group r;
+  real48_group r{real48_group::unset_t{}};
   if (const std::uint32_t failed =
           detail::group_kernels().add(real48_group(x).lanes(), y.lanes(), r.lanes())) [[unlikely]]
     detail::lanes_failed(failed, error_overflow);
   return r;
 }
 CONSOLE_IO_INLINE real48_group operator+(const real48_group& x, real48 y) {
-  real48_group r;
+  real48_group r{real48_group::unset_t{}};
   if (const std::uint32_t failed =
           detail::group_kernels().add(x.lanes(), real48_group(y).lanes(), r.lanes())) [[unlikely]]
     detail::lanes_failed(failed, error_overflow);
   return r;
 }
 CONSOLE_IO_INLINE real48_group operator*(real48 x, const real48_group& y) {
-  real48_group r;
+  real48_group r{real48_group::unset_t{}};
   if (const std::uint32_t failed =
           detail::group_kernels().mul(real48_group(x).lanes(), y.lanes(), r.lanes())) [[unlikely]]
     detail::lanes_failed(failed, error_overflow);
@@ -94,7 +98,7 @@ inline group_cos_and_sin cos_sin(const real48_group& x) noexcept {
   return r;
 }
 inline real48_group cos(const real48_group& x) noexcept {
-  real48_group r;
+  real48_group r{real48_group::unset_t{}};
   detail::group_kernels().cos(x.lanes(), r.lanes());
   return r;
 }
