@@ -76,6 +76,26 @@ def time_process(program, runs):
     return statistics.median(walls), peak
 
 
+def numpy_rates(sizes):
+    """M terms per second of bench/numpy_synthesis.py for each size, with NumPy's version and
+    the thread variables it ran with; empty when there is no NumPy. Debian's python3 is the one
+    with Debian's NumPy (scripts/setup test installs it)."""
+    python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+    script = pathlib.Path(__file__).with_name("numpy_synthesis.py")
+    p = subprocess.run([python, str(script), *sizes], capture_output=True, text=True)
+    if p.returncode != 0:
+        return {}
+    result = {}
+    for line in p.stdout.splitlines():
+        if line.startswith("numpy "):
+            version, _, variables = line[len("numpy "):].partition(", variables: ")
+            result["version"], result["variables"] = version, variables
+        elif line.startswith("synthesis/numpy/"):
+            name, value = line.split()[:2]
+            result[name[len("synthesis/numpy/"):]] = float(value)
+    return result
+
+
 def fmt_ns(ns):
     if ns is None:
         return "-"
@@ -209,6 +229,49 @@ def main():
             if not ok_dbl:
                 failures.append(f"synthesis {size} against double")
         print(line)
+
+    # Per instruction set: one thread against the scalar kernels of this run, all threads
+    # against the same set on one thread and against the earlier library on all threads, and
+    # the fastest set on all threads against NumPy on one.
+    peers = numpy_rates(("1000x1000", "10000x1000"))
+    if peers.get("version"):
+        print(f"NumPy {peers['version']} (Debian's python3, one thread; {peers['variables']})")
+    for size in ("1000x1000", "10000x1000"):
+        paths = {isa: (rate(f"synthesis/real48/{isa}/threads1/{size}"),
+                       rate(f"synthesis/real48/{isa}/threads_all/{size}"))
+                 for isa in ("scalar", "avx2", "avx512")}
+        paths = {k: v for k, v in paths.items() if v[0] is not None}
+        if not paths:
+            continue
+        scalar_one = paths.get("scalar", (None, None))[0]
+        then_all = rate(f"synthesis/real48/threads_all/{size}", before) if before else None
+        for isa, (one, every) in paths.items():
+            line = f"{size:<12} {isa:<7} 1 thread {one:7.2f}, all threads {every:7.2f}"
+            line += f" ({every / one:.1f}x one thread)"
+            gain = {"avx2": 2, "avx512": 4}.get(isa)
+            if gain and scalar_one:
+                ok = one >= gain * scalar_one
+                line += f"; 1 thread / scalar {one / scalar_one:.2f}x (>= {gain}x: {verdict(ok)})"
+                if not ok:
+                    failures.append(f"synthesis {size} {isa} 1 thread")
+            if then_all:
+                line += f"; all / before all {every / then_all:.2f}x"
+            if peers.get(size):
+                line += f"; all / numpy {every / peers[size]:.2f}x"
+            print(line)
+        best = max(paths.values(), key=lambda v: v[1])
+        if then_all:
+            ok = best[1] >= 3.5 * then_all
+            print(f"{size:<12} fastest on all threads / before on all threads "
+                  f"{best[1] / then_all:.2f}x (>= 3.5x: {verdict(ok)})")
+            if not ok:
+                failures.append(f"synthesis {size} all threads against before")
+        if peers.get(size):
+            ok = best[1] >= peers[size]
+            print(f"{size:<12} numpy {peers[size]:.2f}; fastest on all threads / numpy "
+                  f"{best[1] / peers[size]:.2f}x (>= 1: {verdict(ok)})")
+            if not ok:
+                failures.append(f"synthesis {size} against numpy")
 
     fft, trivial = build / "fft_demo" / "fft_demo", build / "bench" / "trivial"
     print()

@@ -5,7 +5,9 @@
 //            instant after the other with the operators of real48 (and, where the library has
 //            it, cos_sin for each harmonic's cosine and sine, as the program now has);
 //   threads  the library's synthesise() on one thread (its serial path) and on all of the
-//            machine's, with the program's steps;
+//            machine's, with the program's steps, on the kernels the processor is given;
+//   <set>    the same on each instruction set's kernels the processor has (scalar, avx2,
+//            avx512), where the library computes in groups of instants;
 //   double   the same sums in the host's double, one instant after the other.
 // One iteration is the whole run; every instant's value is kept, as a program writes it.
 #include <benchmark/benchmark.h>
@@ -22,6 +24,10 @@
 #if __has_include("console_io/synthesis.hpp")
 #include "console_io/synthesis.hpp"
 #define CONSOLE_IO_BENCH_SYNTHESISE 1
+#endif
+#if __has_include("console_io/real48_group.hpp")
+#include "console_io/real48_group.hpp"
+#define CONSOLE_IO_BENCH_GROUPS 1
 #endif
 
 namespace bench {
@@ -76,6 +82,20 @@ real48 signal_at(real48 T) {
   return S;
 }
 
+#if defined(CONSOLE_IO_BENCH_GROUPS)
+// The program's step on a group of instants.
+console_io::real48_group signal_for_group(const console_io::real48_group& T) {
+  const console_io::real48_group WT = (console_io::two_pi * F) * T;
+  console_io::real48_group S = 0;
+  for (int K = 1; K <= harmonics; ++K) {
+    const console_io::real48_group X = K * WT;
+    const console_io::group_cos_and_sin CS = console_io::cos_sin(X);
+    S = (S + A[static_cast<std::size_t>(K)] * CS.cos) + B[static_cast<std::size_t>(K)] * CS.sin;
+  }
+  return S;
+}
+#endif
+
 void items(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * harmonics * static_cast<std::int64_t>(Y.size()));
 }
@@ -112,12 +132,40 @@ void synthesis_threads(benchmark::State& state) {
   for (auto _ : state) {
     Y.clear();
     formed = 0;
+#if defined(CONSOLE_IO_BENCH_GROUPS)
+    console_io::synthesise(real48(0), {next_instant, after_pass, signal_for_group, write_pass});
+#else
     console_io::synthesise(real48(0), {next_instant, after_pass, signal_at, write_pass});
+#endif
     benchmark::DoNotOptimize(Y.data());
   }
   unsetenv("CONSOLE_IO_THREADS");
   state.counters["threads"] = std::stod(threads);
   items(state);
+}
+#endif
+
+#if defined(CONSOLE_IO_BENCH_GROUPS)
+// The kernels of each instruction set this processor has.
+std::vector<const console_io::detail::group_kernel_table*> kernel_tables() {
+  std::vector<const console_io::detail::group_kernel_table*> t{
+      &console_io::detail::scalar_group_kernels};
+#if defined(CONSOLE_IO_VECTOR_KERNELS)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) t.push_back(&console_io::detail::avx2_group_kernels);
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512ifma"))
+    t.push_back(&console_io::detail::avx512_group_kernels);
+#endif
+  return t;
+}
+
+void synthesis_on(benchmark::State& state, const console_io::detail::group_kernel_table* table) {
+  const console_io::detail::group_kernel_table& given = console_io::detail::group_kernels();
+  console_io::detail::use_group_kernels(*table);
+  synthesis_threads(state);
+  console_io::detail::use_group_kernels(given);
 }
 #endif
 
@@ -169,6 +217,18 @@ void register_synthesis() {
         ->Args({n, 0})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+#endif
+#if defined(CONSOLE_IO_BENCH_GROUPS)
+    for (const auto* table : kernel_tables()) {
+      for (const int threads : {1, 0}) {
+        const std::string name = std::string("synthesis/real48/") + table->name +
+                                 (threads == 1 ? "/threads1/" : "/threads_all/") + size;
+        benchmark::RegisterBenchmark(name.c_str(), synthesis_on, table)
+            ->Args({n, threads})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+    }
 #endif
     benchmark::RegisterBenchmark(("synthesis/double/loop/" + size).c_str(), synthesis_double)
         ->Arg(n)

@@ -2,11 +2,12 @@
 #
 #   bin/                          the five programs and plot_run
 #   lib/libconsole_io_core.a      the number core (console_io::core)
+#   lib/libconsole_io_synthesis.a the synthesis on every core, on top of it (console_io::synthesis)
 #   lib/libconsole_io_console.a   the console on top of it (console_io::console)
-#   include/console_io/*.hpp      the public headers of both
+#   include/console_io/*.hpp      the public headers of all three (detail/: parts of them)
 #   lib/cmake/console_io/         console_io-config.cmake, -config-version.cmake, -targets*.cmake
-#   lib/pkgconfig/                console_io_core.pc, console_io_console.pc and console_io.pc,
-#                                 the whole
+#   lib/pkgconfig/                console_io_core.pc, console_io_synthesis.pc,
+#                                 console_io_console.pc and console_io.pc, the whole
 #   share/man/man1, man3          the manual pages
 #   share/doc/console-io/         the read-me
 #
@@ -19,10 +20,12 @@ set(CONSOLE_IO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/console_io)
 install(TARGETS ${CONSOLE_IO_PROGRAMS} ${CONSOLE_IO_TOOLS}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
-install(TARGETS console_io_core console_io_console console_io EXPORT console_io-targets
+install(TARGETS console_io_core console_io_synthesis console_io_console console_io
+  EXPORT console_io-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-# Both layers' headers go to the one include/console_io, as <console_io/real48.hpp> and so on.
+# Every layer's headers go to the one include/console_io, as <console_io/real48.hpp> and so on.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/console_io/core/include/console_io
+                  ${PROJECT_SOURCE_DIR}/console_io/synthesis/include/console_io
                   ${PROJECT_SOURCE_DIR}/console_io/console/include/console_io
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development
   FILES_MATCHING PATTERN "*.hpp")
@@ -48,9 +51,7 @@ set(CONSOLE_IO_PC_LIBS "")
 foreach(lib IN LISTS CMAKE_DL_LIBS)
   string(APPEND CONSOLE_IO_PC_LIBS " -l${lib}")
 endforeach()
-# The core's synthesis runs on threads.
-string(APPEND CONSOLE_IO_PC_LIBS " -pthread")
-foreach(pc IN ITEMS console_io_core console_io_console console_io)
+foreach(pc IN ITEMS console_io_core console_io_synthesis console_io_console console_io)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

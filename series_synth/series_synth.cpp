@@ -10,6 +10,7 @@
 #include "console_io/cp866.hpp"
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
+#include "console_io/real48_group.hpp"
 #include "console_io/synthesis.hpp"
 #include "dialogue.hpp"
 #include "plot_run/program_outputs.hpp"
@@ -46,18 +47,18 @@ pass_follows after_pass(real48 T) {
   return pass_follows::yes;
 }
 
-// The signal at the instant T. Its values at many instants are computed at once, so it keeps
-// its working values to itself.
-real48 signal_at(real48 T) {
-  const real48 WT = (two_pi * F) * T;  // phase of the fundamental at T
-  real48 S = 0;                        // running sum of the harmonic terms
+// The signal at the instants T of a group of passes, each lane an instant. Its values at many
+// instants are computed at once, so it keeps its working values to itself.
+real48_group signal_at(const real48_group& T) {
+  const real48_group WT = (two_pi * F) * T;  // phase of the fundamental at T
+  real48_group S = 0;                        // running sum of the harmonic terms
   // K is 32-bit, as it steps one past N = 32767 at the end.
   for (int K = 1; K <= N; ++K) {
-    const real48 X = K * WT;            // phase of harmonic K
-    const cos_and_sin CS = cos_sin(X);  // cos(X) and sin(X), formed side by side
+    const real48_group X = K * WT;            // phase of harmonic K
+    const group_cos_and_sin CS = cos_sin(X);  // cos(X) and sin(X), formed side by side
     S = (S + A[K] * CS.cos) + B[K] * CS.sin;
   }
-  const real48 Y = A0 / 2 + S;  // the signal at T
+  const real48_group Y = A0 / 2 + S;  // the signal at T
   return Y;
 }
 

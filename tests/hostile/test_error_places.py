@@ -15,11 +15,11 @@ SOURCE = source("series_synth", "series_synth.cpp")
 # One value a line: N, A0 (A1, B1 ...), F, DT, T0, TM; and the statement that overflows.
 CASES = [
     # 2*pi*F overflows on the first pass.
-    (["0", "1", "1E38", "1", "0", "1"], "const real48 WT = (two_pi * F) * T;"),
+    (["0", "1", "1E38", "1", "0", "1"], "const real48_group WT = (two_pi * F) * T;"),
     # T0 + DT beyond the range: the check that the step carries T forward adds them first.
     (["0", "1", "1E-38", "1E38", "1.5E38", "1.7E38"], "if (T + H <= T) return pass_follows::stalled;"),
     # A0 / 2 + S with A1 * cos(0) = 1.6E38 and A0 / 2 = 0.5E38.
-    (["1", "1.6E38", "1E38", "0", "1", "1", "0", "0"], "const real48 Y = A0 / 2 + S;"),
+    (["1", "1.6E38", "1E38", "0", "1", "1", "0", "0"], "const real48_group Y = A0 / 2 + S;"),
 ]
 
 

@@ -1,6 +1,7 @@
-"""series_synth and series_synth_phase computing on one thread and on many threads: every byte of
-the output and the exit status the same, run-time errors in the middle of a run included, and the
-interrupt key acted on after the next line.
+"""series_synth and series_synth_phase computing on one thread and on many threads, in groups of
+any size, on every instruction set (CONSOLE_IO_ISA): every byte of the output and the exit status
+the same as one pass after the other on the scalar kernels, run-time errors in the middle of a run
+included, and the interrupt key acted on after the next line.
 
 SYNTHESIS_TEST_SEED sets the seed of the random dialogues; it is printed with every failure."""
 
@@ -8,6 +9,7 @@ import os
 import random
 import re
 import signal
+import tempfile
 import unittest
 
 from program_runs import DEFAULT_ENV, run_piped, start_piped
@@ -15,7 +17,13 @@ from program_runs import DEFAULT_ENV, run_piped, start_piped
 TIMEOUT = 120
 SEED = int(os.environ.get("SYNTHESIS_TEST_SEED", "0") or 0) or random.SystemRandom().randrange(1 << 32)
 THREADS = ["2", "3", "8", "32"]
-LINE = re.compile(rb"Y\([^)]*\)=[^\n]*\n")
+# (instruction set, threads, passes a group): every set on one thread and on many, in groups of
+# one, of a size that leaves a part group, and whole.
+PATHS = [(isa, threads, group) for isa in ("scalar", "avx2", "avx512")
+         for threads in ("1", "3", "8") for group in ("1", "7", "32")]
+# One pass after the other on the scalar kernels.
+SERIAL = {"CONSOLE_IO_THREADS": "1", "CONSOLE_IO_ISA": "scalar", "CONSOLE_IO_GROUP": "1"}
+LINE = re.compile(rb"Y\([^)]*\)=[^\r\n]*\r?\n")
 
 
 def dialogue(n, a0, pairs, f, dt, t0, tm):
@@ -24,9 +32,13 @@ def dialogue(n, a0, pairs, f, dt, t0, tm):
     return ("\n".join(values) + "\n").encode()
 
 
-def run(name, data, threads):
+def run(name, data, threads, isa=None, group=None, args=()):
     env = {**DEFAULT_ENV, "CONSOLE_IO_THREADS": threads}
-    return run_piped(name, data, env, timeout=TIMEOUT)
+    if isa is not None:
+        env["CONSOLE_IO_ISA"] = isa
+    if group is not None:
+        env["CONSOLE_IO_GROUP"] = group
+    return run_piped(name, data, env, timeout=TIMEOUT, args=args)
 
 
 def random_dialogue(rng, phase):
@@ -86,6 +98,57 @@ class SameOnEveryThreadCount(unittest.TestCase):
         # X = 3 * WT overflows from T = 10 on: the instants 0 to 9 are written, then the error.
         self.assertEqual(len(LINE.findall(serial.stdout)), 10)
         self.assertRegex(serial.stdout, rb"Y\( *9\.000\)=[^\n]*\nRuntime error 205 at ")
+
+
+class SameOnEveryPath(unittest.TestCase):
+    """Every instruction set, thread count and group size against one pass after the other."""
+
+    def check(self, name, data):
+        serial = run(name, data, "1", "scalar", "1")
+        for isa, threads, group in PATHS:
+            other = run(name, data, threads, isa, group)
+            self.assertEqual((other.status, other.stdout), (serial.status, serial.stdout),
+                             f"{name}: {isa}, {threads} threads, groups of {group}, seed {SEED}, "
+                             f"input {data[:200]!r}")
+        return serial
+
+    def test_random_dialogues(self):
+        rng = random.Random(SEED + 1)
+        for name, phase in (("series_synth", False), ("series_synth_phase", True)):
+            with self.subTest(program=name):
+                self.assertEqual(self.check(name, random_dialogue(rng, phase)).status, 0)
+
+    def test_runs_that_end_in_the_middle(self):
+        for name in ("series_synth", "series_synth_phase"):
+            for data in ENDINGS:
+                with self.subTest(program=name, input=data):
+                    self.check(name, data)
+
+    def test_an_overflow_on_any_lane_of_a_group(self):
+        # X = 3 * WT overflows from T = 10 on: started at T0 = 0..8 the failing pass falls on
+        # lane 10 - T0 of the first group, or past a group of 7 into the next.
+        for t0 in range(9):
+            with self.subTest(t0=t0):
+                data = dialogue(3, "1", [("1", "1")] * 3, "1E36", "1", str(t0), "100")
+                serial = self.check("series_synth", data)
+                self.assertEqual(serial.status, 205)
+                self.assertEqual(len(LINE.findall(serial.stdout)), 10 - t0)
+
+    def test_an_error_with_the_files_asked_for_repeated(self):
+        # The end of the run writes the data file while the workers are stopped: the same file
+        # and status every time.
+        data = ENDINGS[0]
+        with tempfile.TemporaryDirectory() as d:
+            first = None
+            for i in range(8):
+                csv = os.path.join(d, f"run{i}.csv")
+                status, out, _ = run("series_synth", data, "8", args=["--csv", csv])
+                self.assertEqual(status, 205, out[-300:])
+                with open(csv, "rb") as f:
+                    written = f.read()
+                self.assertTrue(written)
+                first = first if first is not None else written
+                self.assertEqual(written, first)
 
 
 class Interrupt(unittest.TestCase):

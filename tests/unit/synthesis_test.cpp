@@ -15,6 +15,7 @@
 
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
+#include "console_io/real48_group.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -28,6 +29,19 @@ void set_thread_count_variable(const char* value) {
     setenv("CONSOLE_IO_THREADS", value, 1);
   } else {
     unsetenv("CONSOLE_IO_THREADS");
+  }
+#endif
+}
+
+// CONSOLE_IO_GROUP set to `value`, or unset for nullptr.
+void set_group_size_variable(const char* value) {
+#ifdef _WIN32
+  _putenv_s("CONSOLE_IO_GROUP", value != nullptr ? value : "");
+#else
+  if (value != nullptr) {
+    setenv("CONSOLE_IO_GROUP", value, 1);
+  } else {
+    unsetenv("CONSOLE_IO_GROUP");
   }
 #endif
 }
@@ -82,10 +96,16 @@ pass_follows after_pass(real48 t) {
   return pass_follows::yes;
 }
 
-real48 signal_at(real48 t) {
-  real48 s = 0;
-  for (int k = 1; k <= the_plan.harmonics; ++k) s = s + console_io::sin(k * t) / real48(k);
-  if (index_of(t) == the_plan.fail_signal_at) s = s / (t - t);  // fails: 200
+// The lanes of a group past its passes hold zero, the instant of pass 0: they may fail, but what
+// they give is not used.
+console_io::real48_group signal_at(const console_io::real48_group& t) {
+  console_io::real48_group s = 0;
+  for (int k = 1; k <= the_plan.harmonics; ++k)
+    s = s + real48(1) / real48(k) * console_io::cos(k * t);
+  console_io::real48_group doomed;  // the largest value on the lane of the failing pass
+  for (std::size_t i = 0; i < console_io::group_capacity; ++i)
+    if (index_of(t[i]) == the_plan.fail_signal_at) doomed.set(i, largest);
+  s = s + largest * doomed;  // fails on that lane only: 205
   return s;
 }
 
@@ -102,8 +122,9 @@ struct outcome {
   bool operator==(const outcome&) const = default;
 };
 
-outcome run(const plan& p, unsigned threads) {
+outcome run(const plan& p, unsigned threads, unsigned group = 32) {
   set_thread_count_variable(std::to_string(threads).c_str());
+  set_group_size_variable(std::to_string(group).c_str());
   EXPECT_EQ(console_io::synthesis_threads(), threads);
   the_plan = p;
   // Half a step past the last instant wanted, whatever the rounding of the sums of steps.
@@ -124,6 +145,7 @@ outcome run(const plan& p, unsigned threads) {
     o.end = "write failed";
   }
   set_thread_count_variable(nullptr);
+  set_group_size_variable(nullptr);
   EXPECT_FALSE(written_elsewhere) << "a line was written by another thread";
   o.lines = lines;
   return o;
@@ -152,14 +174,19 @@ TEST(Synthesis, EveryThreadCountWritesWhatOnePassAfterTheOtherWrites) {
       {"a failed write of pass 90", {.fail_write_pass = 90}, 90},
   };
   for (const auto& r : rows) {
-    const outcome serial = run(r.p, 1);
+    // One pass a group on one thread: one pass after the other.
+    const outcome serial = run(r.p, 1, 1);
     EXPECT_EQ(serial.lines.size(), static_cast<std::size_t>(r.lines)) << r.what;
-    for (unsigned threads : {2u, 3u, 8u, 31u}) {
-      const outcome parallel = run(r.p, threads);
-      EXPECT_EQ(parallel.end, serial.end) << r.what << ", " << threads << " threads";
-      EXPECT_TRUE(parallel.lines == serial.lines)
-          << r.what << ", " << threads << " threads: " << parallel.lines.size() << " lines against "
-          << serial.lines.size();
+    for (unsigned threads : {1u, 2u, 3u, 8u, 31u}) {
+      for (unsigned group : {1u, 5u, 32u}) {
+        if (threads == 1 && group == 1) continue;
+        const outcome parallel = run(r.p, threads, group);
+        EXPECT_EQ(parallel.end, serial.end)
+            << r.what << ", " << threads << " threads, groups of " << group;
+        EXPECT_TRUE(parallel.lines == serial.lines)
+            << r.what << ", " << threads << " threads, groups of " << group << ": "
+            << parallel.lines.size() << " lines against " << serial.lines.size();
+      }
     }
   }
 }
@@ -171,9 +198,12 @@ TEST(Synthesis, AnErrorInAValueIsRaisedAtItsOwnPlace) {
   const outcome in_instant = run({.fail_next_instant = 5}, 4);
   const outcome in_step = run({.fail_after_pass = 5}, 4);
   EXPECT_EQ(in_value, run({.fail_signal_at = 5}, 1));
-  EXPECT_EQ(in_value.end.substr(0, 10), "error 200 ");
+  EXPECT_EQ(in_value, run({.fail_signal_at = 5}, 1, 1));
+  EXPECT_EQ(in_value.end.substr(0, 10), "error 205 ");
   EXPECT_EQ(in_instant.end.substr(0, 10), "error 205 ");
   EXPECT_NE(in_instant.end, in_step.end);
+  EXPECT_NE(in_value.end, in_step.end);
+  EXPECT_NE(in_value.end, in_instant.end);
 }
 
 TEST(Synthesis, ThreadCountFromTheEnvironment) {

@@ -16,6 +16,8 @@
 #include <tuple>
 #include <utility>
 
+#include "console_io/detail/group_lanes.hpp"
+
 namespace console_io {
 namespace {
 
@@ -206,9 +208,12 @@ CONSOLE_IO_INLINE unpacked halved(unpacked x) noexcept {
 // significand under y's own exponent, which the addition takes as nothing, so that neither
 // step branches on whether |y| is below 1.
 CONSOLE_IO_INLINE unpacked frac_of(unpacked y) noexcept {
-  const std::int32_t drop = detail::choose(y.exponent >= 168, 0, 176 - y.exponent);
-  const std::uint64_t kept = detail::choose(
-      y.exponent < 129, std::uint64_t{0}, y.significand & ~((std::uint64_t{1} << (drop & 63)) - 1));
+  // The working significand has 8 bits below the 40: place 176 - e is 168 - e of the value's.
+  const std::int32_t drop = detail::choose(y.exponent >= real48::integer_exponent, 0,
+                                           real48::integer_exponent + 8 - y.exponent);
+  const std::uint64_t kept =
+      detail::choose(y.exponent < real48::exponent_bias, std::uint64_t{0},
+                     y.significand & ~((std::uint64_t{1} << (drop & 63)) - 1));
   return plus_cancelling(y, detail::negate({kept, y.exponent, y.negative}));
 }
 
@@ -293,7 +298,24 @@ CONSOLE_IO_INLINE lanes<L> sin_lanes(const lanes<L>& x) noexcept {
   return t;
 }
 
+constexpr detail::lane_constant lane_of(unpacked u) noexcept {
+  return {u.significand, u.exponent, u.negative};
+}
+
 }  // namespace
+
+// The same constants for the kernels that compute many lanes at once.
+namespace detail {
+extern const sine_constants sine_steps = {
+    {lane_of(S_u[0]), lane_of(S_u[1]), lane_of(S_u[2]), lane_of(S_u[3]), lane_of(S_u[4]),
+     lane_of(S_u[5]), lane_of(S_u[6])},
+    lane_of(one_u),
+    lane_of(half_pi_u),
+    lane_of(pi_u),
+    lane_of(two_pi_u),
+    series_threshold,
+};
+}  // namespace detail
 
 // The general form may be handed any coefficients, so its steps raise as the operators do.
 real48 series(real48 t, std::span<const real48> c) {

@@ -56,7 +56,8 @@ std::optional<std::uint64_t> decimal_magnitude(std::string_view digits) noexcept
 real48 exact_value(std::uint64_t n) noexcept {
   if (n == 0) return real48{};
   const int top = 63 - std::countl_zero(n);  // position of the highest 1 bit
-  return real48::from_fields(false, static_cast<unsigned>(129 + top), n << (39 - top));
+  return real48::from_fields(false, static_cast<unsigned>(real48::exponent_bias + top),
+                             n << (39 - top));
 }
 
 }  // namespace

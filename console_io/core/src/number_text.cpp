@@ -114,12 +114,13 @@ decimal_form decimal_digits(real48 x) noexcept {
   // k estimates the decade of |x| from its binary exponent (77/256 lies just below log10 2);
   // the correction below catches the one decade it may fall short by.
   const int e = static_cast<int>(x.exponent());
-  int k = ((e - 128) * 77 + 5) >> 8;  // arithmetic shift: the floor, also for negative values
-  if (k == -39) k = -38;              // 10^39 lies beyond the range of the powers
+  int k = ((e - real48::exponent_bias + 1) * 77 + 5) >>
+          8;              // arithmetic shift: the floor, also for negative values
+  if (k == -39) k = -38;  // 10^39 lies beyond the range of the powers
   const real48 magnitude = abs(x);
   real48 s = k <= 0 ? try_mul(magnitude, power_of_ten(-k)).value
                     : try_div(magnitude, power_of_ten(k)).value;
-  if (s.exponent() < 129) {  // s < 1
+  if (static_cast<int>(s.exponent()) < real48::exponent_bias) {  // s < 1
     s = try_mul(s, real48(10)).value;
     --k;
   }
@@ -127,7 +128,7 @@ decimal_form decimal_digits(real48 x) noexcept {
 
   // 1 <= s < 10: s is significand * 2^-shift with shift from 36 to 39, so its fraction is an
   // exact binary fraction of at most 39 bits, and ten times it still fits a 64-bit word.
-  const int shift = 168 - static_cast<int>(s.exponent());
+  const int shift = real48::integer_exponent - static_cast<int>(s.exponent());
   const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
   std::uint64_t rest = s.significand();
   form.digits[0] = static_cast<std::uint8_t>(rest >> shift);

@@ -16,7 +16,8 @@ arith_result try_nearest(double x) noexcept {
   const std::uint64_t significand =
       (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   return detail::packed(detail::round_and_pack(static_cast<std::uint32_t>(bits >> 63),
-                                               biased - 1023 + 129, significand >> 5));
+                                               biased - 1023 + real48::exponent_bias,
+                                               significand >> 5));
 }
 
 }  // namespace console_io

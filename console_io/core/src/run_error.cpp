@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "run_error_capture.hpp"
+#include "console_io/detail/run_error_capture.hpp"
 
 namespace console_io {
 namespace {

@@ -437,6 +437,9 @@ DWORD write_all(const standard_handle& to, std::string_view bytes) noexcept {
 
 // The output has gone: end quietly, as a POSIX build ends when it has no SIGPIPE to die of.
 [[noreturn]] void end_without_output() noexcept {
+  // No thread of a computation is left running into the exit, where the system's end of the
+  // process could wait on a lock one of them holds.
+  stop_workers();
   close_terminal();
   _exit(closed_output_status);
 }
@@ -478,6 +481,7 @@ void append_error_text(DWORD error, std::array<char, 320>& into, std::size_t& si
 // console gone) ends the program at once, so that a transcript that lacks its lines never looks
 // like a whole one: one line on the standard error, and a status of its own.
 [[noreturn]] void end_on_write_error(DWORD error) noexcept {
+  stop_workers();  // as in end_without_output
   close_terminal();
   std::array<char, 320> line{};
   std::size_t size = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "console_io/real48.hpp"
+#include "console_io/real48_group.hpp"
 
 namespace console_io {
 
@@ -19,10 +20,13 @@ struct synthesis_steps {
   real48 (*next_instant)(real48 t);
   // Whether a pass follows the one at t; called right after next_instant gave t.
   pass_follows (*after_pass)(real48 t);
-  // The signal at an instant. Called for many instants at once on other threads: it may read the
-  // program's data, but not what next_instant and after_pass change, and it writes nothing that
-  // is shared.
-  real48 (*signal_at)(real48 t);
+  // The signal at the instants of a group of passes: lane i of t is the instant of the group's
+  // i-th pass, and lane i of the result its value; the lanes past the group's passes hold zero and
+  // their values are not used. A statement that fails on a lane fails that pass only, at its own
+  // place (see real48_group.hpp). Called for many groups at once on other threads: it may read
+  // the program's data, but not what next_instant and after_pass change, and it writes nothing
+  // that is shared.
+  real48_group (*signal_at)(const real48_group& t);
   // Writes the line of one pass. Called on the calling thread for each pass, in order.
   void (*write_pass)(real48 t, real48 y);
 };
@@ -39,5 +43,9 @@ pass_follows synthesise(real48 start, const synthesis_steps& steps);
 // otherwise the machine's count of hardware threads (at least 1). One means the passes one after
 // the other on the calling thread.
 unsigned synthesis_threads() noexcept;
+
+// The passes of a group: CONSOLE_IO_GROUP when it holds a number from 1 to group_capacity,
+// otherwise group_capacity. Whatever it is, the lines are the same.
+unsigned synthesis_group_size() noexcept;
 
 }  // namespace console_io
