@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the commands of the README and of the documents beside it as a reader would, from a new
-clone of the last commit, or (--in-place, as CI runs it on its own fresh checkout) in the tree it
-is started from, where the builds of CI's other steps are shared. scripts/check-docs installs
+clone of the last commit, or (--in-place, as CI runs it on its own new checkout) in the tree it
+is started from, where the builds of CI's other steps are shared and the files the commands
+write are left. scripts/check-docs installs
 what it needs and starts it.
 
 A code block of a document is checked when the line `<!-- check: NAME -->` (an HTML comment, not
@@ -34,8 +35,8 @@ is a scratch prefix, the environment otherwise that of a login, standard input /
   scripts/check_docs.py [--keep] [--until NAME] [--in-place]
     --keep        leave the scratch directory for a look afterwards
     --until NAME  stop after the block NAME (with the blocks before it, which it builds on)
-    --in-place    run in this tree, sharing its builds; what the commands leave that git does
-                  not track is removed at the end
+    --in-place    run in this tree, sharing its builds (as CI does in its own new checkout);
+                  the files the commands write stay there
 """
 import argparse
 import difflib
@@ -415,16 +416,11 @@ def main():
         return 1
     finally:
         if args.in_place:
-            # What the commands left in the tree (a transcript, a picture, a build of the
-            # consumer), not what was there before.
-            for entry in sorted(untracked(repo) - left_before):
-                if not entry.startswith("?? "):
-                    continue  # a tracked file is never removed
-                path = os.path.join(repo, entry[3:])
-                if os.path.isdir(path):
-                    shutil.rmtree(path, ignore_errors=True)
-                elif os.path.lexists(path):
-                    os.unlink(path)
+            # What the commands left in the tree (a transcript, a picture) stays: nothing of a
+            # tree is removed that someone else may have made meanwhile. CI's checkout is new.
+            left = sorted(e[3:] for e in untracked(repo) - left_before if e.startswith("?? "))
+            if left:
+                say("left in the tree: " + " ".join(left))
         if not args.keep:
             shutil.rmtree(scratch, ignore_errors=True)
     return 0

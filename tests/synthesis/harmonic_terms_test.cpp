@@ -1,8 +1,11 @@
+// The harmonic terms of the synthesis programs against the exact model, step by step (each
+// product, cosine, sine and sum one rounding of the model): the line the program prints for an
+// instant is the line of the model's sum, and the model's sum of a likely slip prints another.
+//
 // series_synth sums each harmonic's term as S = (S + A*cos X) + B*sin X: the cosine part joins the
 // running sum first. With two harmonics whose cosine parts nearly cancel, the other order
 // (S + (A*cos X + B*sin X)) rounds the sine part on the grid of a large product and prints another
-// line; here the line the program prints is checked against the line of that sum computed on the
-// exact model, step by step (each product, cosine, sine and sum one rounding of the model).
+// line. series_synth_phase sums S = S + A*cos(X + Q).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,7 +60,11 @@ std::string fixed(const bytes_type& x, std::size_t width, int decimals) {
   return std::string(width > item.size() ? width - item.size() : 0, ' ') + item;
 }
 
-// One dialogue: harmonics (A, B) at F, one instant T (T0 = TM).
+// How a harmonic's term joins the sum: as series_synth sums it, with its two parts added first,
+// as series_synth_phase sums it, and with the phase subtracted.
+enum class term { cosine_first, parts_first, phase, phase_subtracted };
+
+// One dialogue: harmonics (A, B), or (A, Q) for the phase program, at F, one instant T (T0 = TM).
 struct dialogue {
   std::vector<std::array<std::string, 2>> harmonics;
   std::string f, t;
@@ -68,8 +75,8 @@ struct dialogue {
     return in + f + "\n1\n" + t + "\n" + t + "\n\n";  // F, DT, T0, TM, the final Enter
   }
 
-  // The line of the instant on the model, the sine part added after the cosine part or with it.
-  std::string line(bool cosine_first) const {
+  // The line of the instant on the model, each harmonic's term summed as `how` says.
+  std::string line(term how) const {
     const bytes_type wt = checked(real48_oracle::multiply(
         checked(real48_oracle::multiply(model_bytes(console_io::two_pi), typed(f))), typed(t)));
     bytes_type s{};
@@ -77,12 +84,21 @@ struct dialogue {
     for (const auto& [a, b] : harmonics) {
       const bytes_type x =
           checked(real48_oracle::multiply(checked(real48_oracle::from_int(++k)), wt));
+      if (how == term::phase || how == term::phase_subtracted) {
+        const bytes_type q = typed(b);
+        const bytes_type angle =
+            checked(how == term::phase ? real48_oracle::add(x, q) : real48_oracle::subtract(x, q));
+        s = checked(real48_oracle::add(
+            s, checked(real48_oracle::multiply(typed(a), elementary_reference::cos(angle)))));
+        continue;
+      }
       const bytes_type ac =
           checked(real48_oracle::multiply(typed(a), elementary_reference::cos(x)));
       const bytes_type bs =
           checked(real48_oracle::multiply(typed(b), elementary_reference::sin(x)));
-      s = cosine_first ? checked(real48_oracle::add(checked(real48_oracle::add(s, ac)), bs))
-                       : checked(real48_oracle::add(s, checked(real48_oracle::add(ac, bs))));
+      s = how == term::cosine_first
+              ? checked(real48_oracle::add(checked(real48_oracle::add(s, ac)), bs))
+              : checked(real48_oracle::add(s, checked(real48_oracle::add(ac, bs))));
     }
     // Y = A0/2 + S with A0 = 0.
     const bytes_type y = checked(real48_oracle::add(
@@ -149,7 +165,20 @@ std::vector<std::string> lines_of(const std::string& out) {
   return lines;
 }
 
-TEST(HarmonicOrder, TheCosinePartJoinsTheSumBeforeTheSinePart) {
+// The line of the one instant of `d` as `program` prints it: the line before the echo of the final
+// Enter.
+std::string printed_line(const char* program, const dialogue& d) {
+  const run_result r = run(program, d.input());
+  EXPECT_EQ(r.status, 0);
+  const auto lines = lines_of(r.out);
+  if (lines.size() < 2) {
+    ADD_FAILURE() << r.out;
+    return {};
+  }
+  return lines[lines.size() - 2];
+}
+
+TEST(HarmonicTerms, TheCosinePartJoinsTheSumBeforeTheSinePart) {
   // At T = 1/16 the harmonics' phases are pi/8 and pi/4: 70710678*cos(pi/8) and
   // -92387953*cos(pi/4) cancel to about 1, while the sine part is below 1.
   const std::vector<dialogue> cases = {
@@ -160,14 +189,22 @@ TEST(HarmonicOrder, TheCosinePartJoinsTheSumBeforeTheSinePart) {
   };
   for (const dialogue& d : cases) {
     SCOPED_TRACE(d.input());
-    const std::string expected = d.line(true);
-    ASSERT_NE(expected, d.line(false)) << "the case does not tell the two orders apart";
-    const run_result r = run(SERIES_SYNTH_PROGRAM, d.input());
-    EXPECT_EQ(r.status, 0);
-    const auto lines = lines_of(r.out);
-    ASSERT_GE(lines.size(), 2u) << r.out;
-    // The line of the one instant, then the echo of the final Enter.
-    EXPECT_EQ(lines[lines.size() - 2], expected) << r.out;
+    const std::string expected = d.line(term::cosine_first);
+    ASSERT_NE(expected, d.line(term::parts_first)) << "the case does not tell the orders apart";
+    EXPECT_EQ(printed_line(SERIES_SYNTH_PROGRAM, d), expected);
+  }
+}
+
+TEST(HarmonicTerms, ThePhaseIsAddedToTheHarmonicsAngle) {
+  const std::vector<dialogue> cases = {
+      {{{"1", "0.5"}, {"2", "-1.25"}}, "1", "0.0625"},
+      {{{"3", "1"}, {"0.5", "2"}, {"-1.5", "0.25"}}, "2.5", "0.3"},
+  };
+  for (const dialogue& d : cases) {
+    SCOPED_TRACE(d.input());
+    const std::string expected = d.line(term::phase);
+    ASSERT_NE(expected, d.line(term::phase_subtracted)) << "the case does not tell the signs apart";
+    EXPECT_EQ(printed_line(SERIES_SYNTH_PHASE_PROGRAM, d), expected);
   }
 }
 
