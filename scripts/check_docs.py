@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Runs the commands of the README and of the documents beside it as a reader would, from a new
-clone of the last commit. scripts/check-docs installs what it needs and starts it.
+clone of the last commit, or (--in-place, as CI runs it on its own new checkout) in the tree it
+is started from, where the builds of CI's other steps are shared and the files the commands
+write are left. scripts/check-docs installs
+what it needs and starts it.
 
 A code block of a document is checked when the line `<!-- check: NAME -->` (an HTML comment, not
 shown by a Markdown viewer) stands before it, with only prose between. BLOCKS below lists every
@@ -16,7 +19,10 @@ name, in the order the blocks run, and says what each block is:
   fresh        the README's set-up commands, which scripts/fresh-machine-check reads after
                their sentences: the sentence before the block must be one of its markers;
   ci           commands that another step of CI runs: each must stand as written in .ci/run or
-               scripts/fresh-machine-check.
+               scripts/fresh-machine-check;
+  built        a "places" transcript on what a "ci" block builds (the Windows programs, say):
+               run in place, after .ci/run's step has built it; in a new clone it is only
+               listed, since that build is not there.
 
 A marker that BLOCKS lacks, or a name of BLOCKS that no document holds, fails the check, so the
 list and the documents cannot drift apart. A block may have a check of its own besides (CHECKS):
@@ -26,9 +32,11 @@ The commands run in one shell session: each in a new bash, with the variables ex
 directory left by the commands before it; HOME is a scratch directory, so that "$HOME/.local"
 is a scratch prefix, the environment otherwise that of a login, standard input /dev/null.
 
-  scripts/check_docs.py [--keep] [--until NAME]
+  scripts/check_docs.py [--keep] [--until NAME] [--in-place]
     --keep        leave the scratch directory for a look afterwards
     --until NAME  stop after the block NAME (with the blocks before it, which it builds on)
+    --in-place    run in this tree, sharing its builds (as CI does in its own new checkout);
+                  the files the commands write stay there
 """
 import argparse
 import difflib
@@ -39,7 +47,8 @@ import subprocess
 import sys
 import tempfile
 
-DOCS = ["README.md", "bench/README.md", "fuzz/README.md", "docs/internals.md"]
+DOCS = ["README.md", "bench/README.md", "fuzz/README.md", "docs/internals.md", "docs/library.md",
+        "docs/windows.md", "docs/web.md"]
 
 # (name, document, kind), in the order they run: the build first, then the install that the
 # examples call by name, then the builds of their own (workflows, packages, benchmarks).
@@ -56,13 +65,16 @@ BLOCKS = [
     ("error-place", "README.md", "places"),
     ("plot_run", "README.md", "run"),
     ("csv", "README.md", "transcript"),
-    ("consumer-build", "README.md", "run"),
-    ("consumer-run", "README.md", "transcript"),
-    ("pkg-config", "README.md", "run"),
-    ("workflows", "README.md", "run"),
+    ("consumer-build", "docs/library.md", "run"),
+    ("consumer-run", "docs/library.md", "transcript"),
+    ("pkg-config", "docs/library.md", "run"),
+    ("workflows", "docs/internals.md", "ci"),
     ("package", "README.md", "run"),
     ("bench", "bench/README.md", "run"),
     ("fuzz", "fuzz/README.md", "ci"),
+    ("windows", "docs/windows.md", "ci"),
+    ("windows-error-place", "docs/windows.md", "built"),
+    ("wasm", "docs/web.md", "ci"),
 ]
 
 MARKER = re.compile(r"^<!-- check: ([A-Za-z0-9_-]+) -->$")
@@ -311,6 +323,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--keep", action="store_true")
     ap.add_argument("--until", metavar="NAME", choices=[name for name, _, _ in BLOCKS])
+    ap.add_argument("--in-place", action="store_true")
     args = ap.parse_args()
 
     repo = subprocess.run(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "rev-parse",
@@ -323,11 +336,15 @@ def main():
         say(f"note: uncommitted changes in {repo} are not part of the check")
 
     scratch = tempfile.mkdtemp(prefix="check-docs.")
-    clone = os.path.join(scratch, "clone")
+    clone = repo if args.in_place else os.path.join(scratch, "clone")
+    left_before = untracked(repo) if args.in_place else set()
     try:
-        subprocess.run(["git", "clone", "-q", repo, clone], check=True)
-        subprocess.run(["git", "-C", clone, "checkout", "-q", "--detach", commit], check=True)
-        say(f"cloned {commit} into {clone}")
+        if args.in_place:
+            say(f"in place, in {repo} at {commit}")
+        else:
+            subprocess.run(["git", "clone", "-q", repo, clone], check=True)
+            subprocess.run(["git", "-C", clone, "checkout", "-q", "--detach", commit], check=True)
+            say(f"cloned {commit} into {clone}")
 
         found = {}
         for doc in DOCS:
@@ -365,6 +382,12 @@ def main():
                         raise Failure(f"{name}: '{line}' is run neither by .ci/run nor by "
                                       "scripts/fresh-machine-check")
                     print(f"  (run by CI) {line}")
+            elif kind == "built" and not args.in_place:
+                for line in block:
+                    if line.startswith("$ "):
+                        print(f"  (run in place by CI, on its build) {line[2:]}")
+            elif kind == "built":
+                run_transcript(session, name, block, True)
             elif name == "package":
                 run_package(session, name, block)
             elif kind == "run":
@@ -392,6 +415,12 @@ def main():
             print(f"check-docs: kept {scratch}", file=sys.stderr)
         return 1
     finally:
+        if args.in_place:
+            # What the commands left in the tree (a transcript, a picture) stays: nothing of a
+            # tree is removed that someone else may have made meanwhile. CI's checkout is new.
+            left = sorted(e[3:] for e in untracked(repo) - left_before if e.startswith("?? "))
+            if left:
+                say("left in the tree: " + " ".join(left))
         if not args.keep:
             shutil.rmtree(scratch, ignore_errors=True)
     return 0

@@ -25,6 +25,9 @@ BAD = [
     (["-"], "-"),
     (["--version", "extra"], "extra"),
     (["--help", "--bogus"], "--bogus"),  # checked whole before anything is done
+    (["report.txt", "--help"], "report.txt"),  # the options end at the first other word
+    (["--plot="], ""),  # an empty file name
+    (["--csv", ""], ""),
 ]
 
 
