@@ -61,6 +61,7 @@ BLOCKS = [
     ("pkg-config", "README.md", "run"),
     ("workflows", "README.md", "run"),
     ("package", "README.md", "run"),
+    ("python", "README.md", "ci"),
     ("bench", "bench/README.md", "run"),
     ("fuzz", "fuzz/README.md", "ci"),
 ]
