@@ -7,8 +7,7 @@ import console_io
 from conftest import random_reals
 
 
-def test_file_round_trip(tmp_path):
-    rng = numpy.random.default_rng(1)
+def test_file_round_trip(tmp_path, rng):
     r = random_reals(rng, 10_000)
     path = tmp_path / "values.r48"
     console_io.tofile(r, path)
@@ -27,8 +26,7 @@ def test_file_round_trip(tmp_path):
         console_io.fromfile(path)
 
 
-def test_bytes_round_trip_without_copying():
-    rng = numpy.random.default_rng(2)
+def test_bytes_round_trip_without_copying(rng):
     raw = bytearray(random_reals(rng, 100).tobytes())
     r = console_io.from_bytes(raw)
     assert r.shape == (100,) and console_io.to_bytes(r) == bytes(raw)
@@ -42,8 +40,7 @@ def test_bytes_round_trip_without_copying():
     assert console_io.to_float64(u.view("V6")[:, 0]).tolist() == console_io.to_float64(r).tolist()
 
 
-def test_shapes_layouts_and_broadcasting():
-    rng = numpy.random.default_rng(3)
+def test_shapes_layouts_and_broadcasting(rng):
     r = random_reals(rng, 24, exponents=(120, 140)).reshape(2, 3, 4)
     row = random_reals(rng, 4, exponents=(120, 140))
     s = console_io.add(r, row)

@@ -82,8 +82,7 @@ def test_errors_carry_their_number(call, code):
     assert isinstance(caught.value, ArithmeticError)
 
 
-def test_operators_agree_with_the_array_functions():
-    rng = numpy.random.default_rng(21)
+def test_operators_agree_with_the_array_functions(rng):
     values = [real48.nearest(v) for v in rng.standard_normal(200) * 1000] + [real48(0), real48(3)]
     r = console_io.array(values)
     for x in values[:40]:
