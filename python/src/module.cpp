@@ -121,6 +121,9 @@ std::optional<operand> operand_of(py::handle obj) {
     if (const auto n = int32_of(obj)) return operand{real48(*n), {}};
     return std::nullopt;
   }
+  // A NumPy integer scalar (an element of an integer array) is an integer too.
+  if (py::isinstance(obj, py::module_::import("numpy").attr("integer")))
+    return operand_of(py::int_(py::reinterpret_borrow<py::object>(obj)));
   if (py::isinstance<py::float_>(obj) || py::isinstance<py::str>(obj)) return std::nullopt;
   py::array array = py::array::ensure(obj);
   if (!array || !is_real48_dtype(array.dtype())) {
@@ -208,10 +211,6 @@ laid_out lay_out(std::vector<py::array> arrays) {
   return l;
 }
 
-py::array new_array(const py::dtype& dtype, const std::vector<py::ssize_t>& shape) {
-  return py::array(dtype, shape);
-}
-
 // out[i] = f(the operands' elements i) over the whole shape, without the GIL; f gives back the
 // value and an error number (0 for none). Raises RunTimeError for the first element that failed.
 template <class Out, class In, std::size_t N, class F>
@@ -252,11 +251,6 @@ py::dtype dtype_of() {
     return py::dtype::of<T>();
 }
 
-template <class T>
-py::object scalar_object(T v) {
-  return py::cast(v);
-}
-
 // f(real48) -> outcome<Out> over a real48 (a scalar result) or an array of reals.
 template <class Out, class F>
 py::object unary(py::handle x, std::ptrdiff_t grain, const F& f) {
@@ -264,10 +258,10 @@ py::object unary(py::handle x, std::ptrdiff_t grain, const F& f) {
   if (o.scalar) {
     const outcome<Out> r = f(*o.scalar);
     if (r.error != 0) raise_run_time_error(r.error);
-    return scalar_object(r.value);
+    return py::cast(r.value);
   }
   const laid_out l = lay_out({o.array});
-  py::array out = new_array(dtype_of<Out>(), l.shape);
+  py::array out = py::array(dtype_of<Out>(), l.shape);
   map_elements<Out, real48, 1>(l, out, grain, f);
   return out;
 }
@@ -280,7 +274,7 @@ py::object binary(py::handle x, py::handle y, std::ptrdiff_t grain, const F& f) 
   if (a.scalar && b.scalar) {
     const outcome<Out> r = f(*a.scalar, *b.scalar);
     if (r.error != 0) raise_run_time_error(r.error);
-    return scalar_object(r.value);
+    return py::cast(r.value);
   }
   const auto as_array = [](const operand& o) {
     if (!o.scalar) return o.array;
@@ -289,7 +283,7 @@ py::object binary(py::handle x, py::handle y, std::ptrdiff_t grain, const F& f) 
     return one;
   };
   const laid_out l = lay_out({as_array(a), as_array(b)});
-  py::array out = new_array(dtype_of<Out>(), l.shape);
+  py::array out = py::array(dtype_of<Out>(), l.shape);
   map_elements<Out, real48, 2>(l, out, grain, f);
   return out;
 }
@@ -391,7 +385,7 @@ py::object parse_real(py::handle tokens) {
   const std::size_t unit = kind == 'U' ? 4 : 1;
   const auto field = static_cast<std::size_t>(text.itemsize()) / unit;
   const source in = l.sources[0];
-  py::array out = new_array(real48_dtype(), l.shape);
+  py::array out = py::array(real48_dtype(), l.shape);
   auto* const result = static_cast<std::byte*>(out.mutable_data());
   failure found;
   {
@@ -427,7 +421,7 @@ py::array from_float64(py::handle values) {
       py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
   if (!floats) throw py::error_already_set();
   const laid_out l = lay_out({floats});
-  py::array out = new_array(real48_dtype(), l.shape);
+  py::array out = py::array(real48_dtype(), l.shape);
   map_elements<real48, double, 1>(l, out, cheap_grain, [](double v) noexcept {
     return from_arith(console_io::try_nearest(v));
   });

@@ -110,3 +110,12 @@ def test_operators_agree_with_the_array_functions(rng):
         small < "x"
     assert sorted(values, key=float) == sorted(values)
     assert len({real48(1), real48.nearest(1.0), real48(2)}) == 2
+
+
+def test_integers_of_numpy_are_integers():
+    assert console_io.add(real48(1), numpy.int16(-3)) == real48(-2)
+    assert real48(5) * numpy.int64(4) == real48(20)
+    with pytest.raises(TypeError):
+        console_io.add(real48(1), numpy.int64(2**40))
+    with pytest.raises(TypeError):
+        console_io.add(real48(1), True)
