@@ -51,6 +51,9 @@ def test_shapes_layouts_and_broadcasting(rng):
     view = r[:, ::2, 1:]  # strided: read through a copy, the same values
     assert console_io.sin(view).tobytes() == console_io.sin(numpy.ascontiguousarray(view)).tobytes()
     assert console_io.sin(r[0, 0, 0]).shape == ()  # an element of an array is a 0-d array
+    empty = console_io.from_float64(numpy.zeros((0, 4)))
+    assert console_io.sin(empty).shape == (0, 4) and console_io.add(empty, row).shape == (0, 4)
+    assert console_io.write_real(empty).shape == (0, 4)
     with pytest.raises(ValueError):
         console_io.add(r, random_reals(rng, 3))
     with pytest.raises(TypeError):
