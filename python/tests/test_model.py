@@ -17,7 +17,8 @@ def value(word):
     e = word & 0xFF
     if e == 0:
         return Fraction(0)
-    magnitude = Fraction((1 << 39) | ((word >> 8) & ((1 << 39) - 1)), 1 << 39) * Fraction(2) ** (e - 129)
+    significand = Fraction((1 << 39) | ((word >> 8) & ((1 << 39) - 1)), 1 << 39)
+    magnitude = significand * Fraction(2) ** (e - 129)
     return -magnitude if word >> 47 else magnitude
 
 

@@ -9,6 +9,8 @@ import pytest
 import console_io
 from console_io import real48
 
+LARGEST = real48.from_bytes(bytes.fromhex("FF FF FF FF FF 7F"))
+
 # Values the type's definition gives by their bytes.
 KNOWN = [
     (real48(1), "81 00 00 00 00 00"),
@@ -69,8 +71,7 @@ def test_conversions():
 
 @pytest.mark.parametrize("call,code", [
     (lambda: real48(1) / 0, 200), (lambda: real48(0) / real48(0), 200),
-    (lambda: real48.from_bytes(bytes.fromhex("FF FF FF FF FF 7F")) * 2, 205),
-    (lambda: real48.from_bytes(bytes.fromhex("FF FF FF FF FF 7F")) + real48.from_bytes(bytes.fromhex("FF FF FF FF FF 7F")), 205),
+    (lambda: LARGEST * 2, 205), (lambda: LARGEST + LARGEST, 205),
     (lambda: console_io.sqrt(real48(-1)), 207),
     (lambda: round(real48.nearest(2147483647.5)), 207),
     (lambda: real48.nearest(float("inf")), 205), (lambda: real48.nearest(float("nan")), 207),
