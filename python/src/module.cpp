@@ -211,27 +211,40 @@ laid_out lay_out(std::vector<py::array> arrays) {
   return l;
 }
 
+// out[i] = f(the operands' elements i) for i in [begin, end); the failure of the first element
+// that fails. With every operand in place (steps of one element, `dense`) the steps are
+// constants, which lets the compiler keep the addresses in step with i.
+template <bool dense, class Out, class In, std::size_t N, class F>
+failure map_range(const std::array<source, N>& in, std::byte* result, std::ptrdiff_t begin,
+                  std::ptrdiff_t end, const F& f) noexcept {
+  for (std::ptrdiff_t i = begin; i < end; ++i) {
+    std::array<In, N> args;
+    for (std::size_t k = 0; k < N; ++k)
+      args[k] = load<In>(in[k].data + i * (dense ? std::ptrdiff_t{sizeof(In)} : in[k].step));
+    const auto [value, error] = std::apply(f, args);
+    if (error != 0) [[unlikely]]
+      return failure{i, error};
+    const Out v = value;
+    std::memcpy(result + i * std::ptrdiff_t{sizeof(Out)}, &v, sizeof(Out));
+  }
+  return failure{};
+}
+
 // out[i] = f(the operands' elements i) over the whole shape, without the GIL; f gives back the
 // value and an error number (0 for none). Raises RunTimeError for the first element that failed.
 template <class Out, class In, std::size_t N, class F>
 void map_elements(const laid_out& l, py::array& out, std::ptrdiff_t grain, const F& f) {
   std::array<source, N> in{};
   std::copy_n(l.sources.begin(), N, in.begin());
+  const bool dense = std::all_of(
+      in.begin(), in.end(), [](const source& s) { return s.step == std::ptrdiff_t{sizeof(In)}; });
   auto* const result = static_cast<std::byte*>(out.mutable_data());
   failure found;
   {
     py::gil_scoped_release unlocked;
     found = in_chunks(l.size, grain, [&](std::ptrdiff_t begin, std::ptrdiff_t end) noexcept {
-      for (std::ptrdiff_t i = begin; i < end; ++i) {
-        std::array<In, N> args;
-        for (std::size_t k = 0; k < N; ++k) args[k] = load<In>(in[k].data + i * in[k].step);
-        const auto [value, error] = std::apply(f, args);
-        if (error != 0) [[unlikely]]
-          return failure{i, error};
-        const Out v = value;
-        std::memcpy(result + i * static_cast<std::ptrdiff_t>(sizeof(Out)), &v, sizeof(Out));
-      }
-      return failure{};
+      return dense ? map_range<true, Out, In>(in, result, begin, end, f)
+                   : map_range<false, Out, In>(in, result, begin, end, f);
     });
   }
   if (found.index >= 0) raise_run_time_error(found.code, &l.shape, found.index);
