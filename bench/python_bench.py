@@ -6,8 +6,8 @@ console_io against the same loop in C++ (real48_elementwise --time) and against 
 
 REFERENCE is the real48_elementwise executable (built with the module: see docs/python.md). The
 operands are random and never repeat, so that no branch predictor learns them. Every figure is
-the best of R runs; the binding is measured on one thread (CONSOLE_IO_THREADS=1), as the C++
-loop runs, and on all of the machine's.
+the best of about R runs, the C++ loop and the binding taking turns; the binding is measured on
+one thread (CONSOLE_IO_THREADS=1), as the C++ loop runs, and on all of the machine's.
 """
 import argparse
 import os
@@ -33,7 +33,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("reference")
     parser.add_argument("--size", type=int, default=1_000_000)
-    parser.add_argument("--repetitions", type=int, default=15)
+    parser.add_argument("--repetitions", type=int, default=30)
     args = parser.parse_args()
     n, reps = args.size, args.repetitions
 
@@ -55,13 +55,17 @@ def main():
         for op, operands, binding, double in [
                 ("add", pairs, lambda: console_io.add(x, y), lambda: numpy.add(xf, yf)),
                 ("sin", values, lambda: console_io.sin(s), lambda: numpy.sin(sf))]:
-            loop = float(subprocess.run(
-                [args.reference, "--time", str(reps), op, operands], check=True,
-                capture_output=True, text=True).stdout)
-            os.environ["CONSOLE_IO_THREADS"] = "1"
-            one = best(reps, binding)
-            del os.environ["CONSOLE_IO_THREADS"]
-            every = best(reps, binding)
+            # The machine's load changes while it runs: the C++ loop and the binding take turns,
+            # a few runs each, and each keeps its best.
+            loop = one = every = float("inf")
+            for _ in range(max(1, reps // 3)):
+                loop = min(loop, float(subprocess.run(
+                    [args.reference, "--time", "3", op, operands], check=True,
+                    capture_output=True, text=True).stdout))
+                os.environ["CONSOLE_IO_THREADS"] = "1"
+                one = min(one, best(3, binding))
+                del os.environ["CONSOLE_IO_THREADS"]
+                every = min(every, best(3, binding))
             rows.append((op, loop, one, every, best(reps, double)))
 
     print(f"{n} elements, best of {reps}; {console_io.threads()} threads for 'all threads'")
