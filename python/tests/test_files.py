@@ -89,3 +89,39 @@ def test_parse_real_tokens_outside_the_code_page():
     assert caught.value.code == 106 and caught.value.index == (1,)
     assert console_io.parse_real(numpy.array([b"2.5", b"-1E3"])).tobytes() == (
         bytes(console_io.real48.nearest(2.5)) + bytes(console_io.real48(-1000)))
+
+
+def test_the_loops_let_other_threads_run(monkeypatch):
+    """While an element loop runs, another Python thread goes on: the loop has let go of the GIL.
+    Had it kept it, the other thread could count only in the moment before the call began."""
+    import sys
+    import threading
+
+    monkeypatch.setenv("CONSOLE_IO_THREADS", "1")
+    values = console_io.from_float64(numpy.linspace(-20, 20, 1_000_000))
+    go, done = threading.Event(), threading.Event()
+    counted = []
+
+    def count():
+        go.wait()
+        n = 0
+        while not done.is_set():
+            n += 1
+        counted.append(n)
+
+    # A short switch interval leaves the counter only a moment after the call too, had the call
+    # kept the GIL.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-4)
+    try:
+        counter = threading.Thread(target=count)
+        counter.start()
+        go.set()
+        console_io.sin(values)
+        done.set()
+        counter.join()
+    finally:
+        sys.setswitchinterval(interval)
+    # Some 10^6 counts while the loop runs (0.1 s) against at most some 10^4 around a call that
+    # keeps the GIL.
+    assert counted[0] > 300_000, counted
