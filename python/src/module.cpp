@@ -394,7 +394,7 @@ py::object parse_real(py::handle tokens) {
   const char kind = text.dtype().kind();
   if (kind != 'U' && kind != 'S') throw py::type_error("expected a str, bytes or an array of them");
   const laid_out l = lay_out({text});
-  // Each element is a fixed-size field, padded with zero characters at the end.
+  // Each element is a field of a fixed count of characters (of 4 bytes for str, 1 for bytes).
   const std::size_t unit = kind == 'U' ? 4 : 1;
   const auto field = static_cast<std::size_t>(text.itemsize()) / unit;
   const source in = l.sources[0];
@@ -407,14 +407,18 @@ py::object parse_real(py::handle tokens) {
       std::string token;
       for (std::ptrdiff_t i = begin; i < end; ++i) {
         const std::byte* at = in.data + i * in.step;
+        const auto code = [&](std::size_t c) {
+          return unit == 4 ? load<std::uint32_t>(at + 4 * c)
+                           : std::uint32_t(load<std::uint8_t>(at + c));
+        };
+        // NumPy pads a field with zero characters at its end, and only there.
+        std::size_t length = field;
+        while (length > 0 && code(length - 1) == 0) --length;
         token.clear();
         bool representable = true;
-        for (std::size_t c = 0; c < field; ++c) {
-          const std::uint32_t code = unit == 4 ? load<std::uint32_t>(at + 4 * c)
-                                               : std::uint32_t(load<std::uint8_t>(at + c));
-          if (code == 0) break;
-          representable = representable && code <= 255;
-          token.push_back(static_cast<char>(code));
+        for (std::size_t c = 0; c < length; ++c) {
+          representable = representable && code(c) <= 255;
+          token.push_back(static_cast<char>(code(c)));
         }
         const std::optional<real48> value =
             representable ? console_io::parse_real(token) : std::optional<real48>{};

@@ -87,6 +87,12 @@ def test_parse_real_tokens_outside_the_code_page():
     with pytest.raises(console_io.RunTimeError) as caught:
         console_io.parse_real(numpy.array(["1.5", "\u0661"]))
     assert caught.value.code == 106 and caught.value.index == (1,)
+    # A zero character inside a token is a character of it, as in a single str.
+    with pytest.raises(console_io.RunTimeError) as caught:
+        console_io.parse_real(numpy.array(["2.5", "1\x002"]))
+    assert caught.value.index == (1,)
+    with pytest.raises(console_io.RunTimeError):
+        console_io.parse_real("1\x002")
     assert console_io.parse_real(numpy.array([b"2.5", b"-1E3"])).tobytes() == (
         bytes(console_io.real48.nearest(2.5)) + bytes(console_io.real48(-1000)))
 
