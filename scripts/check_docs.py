@@ -70,6 +70,7 @@ BLOCKS = [
     ("pkg-config", "docs/library.md", "run"),
     ("workflows", "docs/internals.md", "ci"),
     ("package", "README.md", "run"),
+    ("python", "README.md", "ci"),
     ("bench", "bench/README.md", "run"),
     ("fuzz", "fuzz/README.md", "ci"),
     ("windows", "docs/windows.md", "ci"),

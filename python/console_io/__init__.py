@@ -74,7 +74,8 @@ def to_bytes(r):
 
 def array(values):
     """An array of reals from a sequence of real48 values or 32-bit integers."""
-    return from_bytes(b"".join(bytes(real48(v) if isinstance(v, int) else v) for v in values)).copy()
+    raw = b"".join(bytes(real48(v) if isinstance(v, int) else v) for v in values)
+    return from_bytes(bytearray(raw))
 
 
 def fromfile(path):

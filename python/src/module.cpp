@@ -121,6 +121,9 @@ std::optional<operand> operand_of(py::handle obj) {
     if (const auto n = int32_of(obj)) return operand{real48(*n), {}};
     return std::nullopt;
   }
+  // A NumPy integer scalar (an element of an integer array) is an integer too.
+  if (py::isinstance(obj, py::module_::import("numpy").attr("integer")))
+    return operand_of(py::int_(py::reinterpret_borrow<py::object>(obj)));
   if (py::isinstance<py::float_>(obj) || py::isinstance<py::str>(obj)) return std::nullopt;
   py::array array = py::array::ensure(obj);
   if (!array || !is_real48_dtype(array.dtype())) {
@@ -208,8 +211,23 @@ laid_out lay_out(std::vector<py::array> arrays) {
   return l;
 }
 
-py::array new_array(const py::dtype& dtype, const std::vector<py::ssize_t>& shape) {
-  return py::array(dtype, shape);
+// out[i] = f(the operands' elements i) for i in [begin, end); the failure of the first element
+// that fails. With every operand in place (steps of one element, `dense`) the steps are
+// constants, which lets the compiler keep the addresses in step with i.
+template <bool dense, class Out, class In, std::size_t N, class F>
+failure map_range(const std::array<source, N>& in, std::byte* result, std::ptrdiff_t begin,
+                  std::ptrdiff_t end, const F& f) noexcept {
+  for (std::ptrdiff_t i = begin; i < end; ++i) {
+    std::array<In, N> args;
+    for (std::size_t k = 0; k < N; ++k)
+      args[k] = load<In>(in[k].data + i * (dense ? std::ptrdiff_t{sizeof(In)} : in[k].step));
+    const auto [value, error] = std::apply(f, args);
+    if (error != 0) [[unlikely]]
+      return failure{i, error};
+    const Out v = value;
+    std::memcpy(result + i * std::ptrdiff_t{sizeof(Out)}, &v, sizeof(Out));
+  }
+  return failure{};
 }
 
 // out[i] = f(the operands' elements i) over the whole shape, without the GIL; f gives back the
@@ -218,21 +236,15 @@ template <class Out, class In, std::size_t N, class F>
 void map_elements(const laid_out& l, py::array& out, std::ptrdiff_t grain, const F& f) {
   std::array<source, N> in{};
   std::copy_n(l.sources.begin(), N, in.begin());
+  const bool dense = std::all_of(
+      in.begin(), in.end(), [](const source& s) { return s.step == std::ptrdiff_t{sizeof(In)}; });
   auto* const result = static_cast<std::byte*>(out.mutable_data());
   failure found;
   {
     py::gil_scoped_release unlocked;
     found = in_chunks(l.size, grain, [&](std::ptrdiff_t begin, std::ptrdiff_t end) noexcept {
-      for (std::ptrdiff_t i = begin; i < end; ++i) {
-        std::array<In, N> args;
-        for (std::size_t k = 0; k < N; ++k) args[k] = load<In>(in[k].data + i * in[k].step);
-        const auto [value, error] = std::apply(f, args);
-        if (error != 0) [[unlikely]]
-          return failure{i, error};
-        const Out v = value;
-        std::memcpy(result + i * static_cast<std::ptrdiff_t>(sizeof(Out)), &v, sizeof(Out));
-      }
-      return failure{};
+      return dense ? map_range<true, Out, In>(in, result, begin, end, f)
+                   : map_range<false, Out, In>(in, result, begin, end, f);
     });
   }
   if (found.index >= 0) raise_run_time_error(found.code, &l.shape, found.index);
@@ -252,11 +264,6 @@ py::dtype dtype_of() {
     return py::dtype::of<T>();
 }
 
-template <class T>
-py::object scalar_object(T v) {
-  return py::cast(v);
-}
-
 // f(real48) -> outcome<Out> over a real48 (a scalar result) or an array of reals.
 template <class Out, class F>
 py::object unary(py::handle x, std::ptrdiff_t grain, const F& f) {
@@ -264,10 +271,10 @@ py::object unary(py::handle x, std::ptrdiff_t grain, const F& f) {
   if (o.scalar) {
     const outcome<Out> r = f(*o.scalar);
     if (r.error != 0) raise_run_time_error(r.error);
-    return scalar_object(r.value);
+    return py::cast(r.value);
   }
   const laid_out l = lay_out({o.array});
-  py::array out = new_array(dtype_of<Out>(), l.shape);
+  py::array out = py::array(dtype_of<Out>(), l.shape);
   map_elements<Out, real48, 1>(l, out, grain, f);
   return out;
 }
@@ -280,7 +287,7 @@ py::object binary(py::handle x, py::handle y, std::ptrdiff_t grain, const F& f) 
   if (a.scalar && b.scalar) {
     const outcome<Out> r = f(*a.scalar, *b.scalar);
     if (r.error != 0) raise_run_time_error(r.error);
-    return scalar_object(r.value);
+    return py::cast(r.value);
   }
   const auto as_array = [](const operand& o) {
     if (!o.scalar) return o.array;
@@ -289,7 +296,7 @@ py::object binary(py::handle x, py::handle y, std::ptrdiff_t grain, const F& f) 
     return one;
   };
   const laid_out l = lay_out({as_array(a), as_array(b)});
-  py::array out = new_array(dtype_of<Out>(), l.shape);
+  py::array out = py::array(dtype_of<Out>(), l.shape);
   map_elements<Out, real48, 2>(l, out, grain, f);
   return out;
 }
@@ -387,11 +394,11 @@ py::object parse_real(py::handle tokens) {
   const char kind = text.dtype().kind();
   if (kind != 'U' && kind != 'S') throw py::type_error("expected a str, bytes or an array of them");
   const laid_out l = lay_out({text});
-  // Each element is a fixed-size field, padded with zero characters at the end.
+  // Each element is a field of a fixed count of characters (of 4 bytes for str, 1 for bytes).
   const std::size_t unit = kind == 'U' ? 4 : 1;
   const auto field = static_cast<std::size_t>(text.itemsize()) / unit;
   const source in = l.sources[0];
-  py::array out = new_array(real48_dtype(), l.shape);
+  py::array out = py::array(real48_dtype(), l.shape);
   auto* const result = static_cast<std::byte*>(out.mutable_data());
   failure found;
   {
@@ -400,14 +407,18 @@ py::object parse_real(py::handle tokens) {
       std::string token;
       for (std::ptrdiff_t i = begin; i < end; ++i) {
         const std::byte* at = in.data + i * in.step;
+        const auto code = [&](std::size_t c) {
+          return unit == 4 ? load<std::uint32_t>(at + 4 * c)
+                           : std::uint32_t(load<std::uint8_t>(at + c));
+        };
+        // NumPy pads a field with zero characters at its end, and only there.
+        std::size_t length = field;
+        while (length > 0 && code(length - 1) == 0) --length;
         token.clear();
         bool representable = true;
-        for (std::size_t c = 0; c < field; ++c) {
-          const std::uint32_t code = unit == 4 ? load<std::uint32_t>(at + 4 * c)
-                                               : std::uint32_t(load<std::uint8_t>(at + c));
-          if (code == 0) break;
-          representable = representable && code <= 255;
-          token.push_back(static_cast<char>(code));
+        for (std::size_t c = 0; c < length; ++c) {
+          representable = representable && code(c) <= 255;
+          token.push_back(static_cast<char>(code(c)));
         }
         const std::optional<real48> value =
             representable ? console_io::parse_real(token) : std::optional<real48>{};
@@ -427,7 +438,7 @@ py::array from_float64(py::handle values) {
       py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
   if (!floats) throw py::error_already_set();
   const laid_out l = lay_out({floats});
-  py::array out = new_array(real48_dtype(), l.shape);
+  py::array out = py::array(real48_dtype(), l.shape);
   map_elements<real48, double, 1>(l, out, cheap_grain, [](double v) noexcept {
     return from_arith(console_io::try_nearest(v));
   });

@@ -1,11 +1,17 @@
-"""Shared pieces of the module's tests: the C++ reference executable and the operands.
+"""Shared pieces of the module's tests: the C++ reference executable, the seed and the operands.
 
 real48_elementwise (python/reference/) is built from this clone by CMake into
 build/python-reference/, unless CONSOLE_IO_REFERENCE names one already built.
+
+The randomised tests draw from CONSOLE_IO_TEST_SEED (decimal or 0x hexadecimal) when it is set,
+otherwise from a fresh seed for the run; it is printed at the top of the run and named in every
+failure, so that a failing run can be repeated exactly.
 """
 import os
 import pathlib
+import secrets
 import subprocess
+import zlib
 
 import numpy
 import pytest
@@ -13,6 +19,29 @@ import pytest
 import console_io
 
 PROJECT = pathlib.Path(__file__).resolve().parents[2]
+
+_given_seed = os.environ.get("CONSOLE_IO_TEST_SEED", "")
+RUN_SEED = int(_given_seed, 0) if _given_seed else secrets.randbits(64)
+SEED_TEXT = f"CONSOLE_IO_TEST_SEED=0x{RUN_SEED:X}"
+
+
+def pytest_report_header():
+    return f"randomised cases from {SEED_TEXT}"
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    if report.failed:
+        report.sections.append(("seed", f"repeat with {SEED_TEXT}"))
+
+
+@pytest.fixture
+def rng(request):
+    """The test's own stream of the run's seed: each test, and each of its cases, draws its own
+    numbers, the same on every run with the same seed."""
+    return numpy.random.default_rng([RUN_SEED, zlib.crc32(request.node.nodeid.encode())])
 
 
 @pytest.fixture(scope="session")

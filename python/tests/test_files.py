@@ -7,8 +7,7 @@ import console_io
 from conftest import random_reals
 
 
-def test_file_round_trip(tmp_path):
-    rng = numpy.random.default_rng(1)
+def test_file_round_trip(tmp_path, rng):
     r = random_reals(rng, 10_000)
     path = tmp_path / "values.r48"
     console_io.tofile(r, path)
@@ -27,8 +26,7 @@ def test_file_round_trip(tmp_path):
         console_io.fromfile(path)
 
 
-def test_bytes_round_trip_without_copying():
-    rng = numpy.random.default_rng(2)
+def test_bytes_round_trip_without_copying(rng):
     raw = bytearray(random_reals(rng, 100).tobytes())
     r = console_io.from_bytes(raw)
     assert r.shape == (100,) and console_io.to_bytes(r) == bytes(raw)
@@ -42,8 +40,7 @@ def test_bytes_round_trip_without_copying():
     assert console_io.to_float64(u.view("V6")[:, 0]).tolist() == console_io.to_float64(r).tolist()
 
 
-def test_shapes_layouts_and_broadcasting():
-    rng = numpy.random.default_rng(3)
+def test_shapes_layouts_and_broadcasting(rng):
     r = random_reals(rng, 24, exponents=(120, 140)).reshape(2, 3, 4)
     row = random_reals(rng, 4, exponents=(120, 140))
     s = console_io.add(r, row)
@@ -54,6 +51,9 @@ def test_shapes_layouts_and_broadcasting():
     view = r[:, ::2, 1:]  # strided: read through a copy, the same values
     assert console_io.sin(view).tobytes() == console_io.sin(numpy.ascontiguousarray(view)).tobytes()
     assert console_io.sin(r[0, 0, 0]).shape == ()  # an element of an array is a 0-d array
+    empty = console_io.from_float64(numpy.zeros((0, 4)))
+    assert console_io.sin(empty).shape == (0, 4) and console_io.add(empty, row).shape == (0, 4)
+    assert console_io.write_real(empty).shape == (0, 4)
     with pytest.raises(ValueError):
         console_io.add(r, random_reals(rng, 3))
     with pytest.raises(TypeError):
@@ -87,5 +87,47 @@ def test_parse_real_tokens_outside_the_code_page():
     with pytest.raises(console_io.RunTimeError) as caught:
         console_io.parse_real(numpy.array(["1.5", "\u0661"]))
     assert caught.value.code == 106 and caught.value.index == (1,)
+    # A zero character inside a token is a character of it, as in a single str.
+    with pytest.raises(console_io.RunTimeError) as caught:
+        console_io.parse_real(numpy.array(["2.5", "1\x002"]))
+    assert caught.value.index == (1,)
+    with pytest.raises(console_io.RunTimeError):
+        console_io.parse_real("1\x002")
     assert console_io.parse_real(numpy.array([b"2.5", b"-1E3"])).tobytes() == (
         bytes(console_io.real48.nearest(2.5)) + bytes(console_io.real48(-1000)))
+
+
+def test_the_loops_let_other_threads_run(monkeypatch):
+    """While an element loop runs, another Python thread goes on: the loop has let go of the GIL.
+    Had it kept it, the other thread could count only in the moment before the call began."""
+    import sys
+    import threading
+
+    monkeypatch.setenv("CONSOLE_IO_THREADS", "1")
+    values = console_io.from_float64(numpy.linspace(-20, 20, 1_000_000))
+    go, done = threading.Event(), threading.Event()
+    counted = []
+
+    def count():
+        go.wait()
+        n = 0
+        while not done.is_set():
+            n += 1
+        counted.append(n)
+
+    # A short switch interval leaves the counter only a moment after the call too, had the call
+    # kept the GIL.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-4)
+    try:
+        counter = threading.Thread(target=count)
+        counter.start()
+        go.set()
+        console_io.sin(values)
+        done.set()
+        counter.join()
+    finally:
+        sys.setswitchinterval(interval)
+    # Some 10^6 counts while the loop runs (0.1 s) against at most some 10^4 around a call that
+    # keeps the GIL.
+    assert counted[0] > 300_000, counted

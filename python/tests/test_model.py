@@ -17,7 +17,8 @@ def value(word):
     e = word & 0xFF
     if e == 0:
         return Fraction(0)
-    magnitude = Fraction((1 << 39) | ((word >> 8) & ((1 << 39) - 1)), 1 << 39) * Fraction(2) ** (e - 129)
+    significand = Fraction((1 << 39) | ((word >> 8) & ((1 << 39) - 1)), 1 << 39)
+    magnitude = significand * Fraction(2) ** (e - 129)
     return -magnitude if word >> 47 else magnitude
 
 
@@ -82,8 +83,7 @@ FUNCTIONS = {"add": console_io.add, "sub": console_io.subtract, "mul": console_i
 
 
 @pytest.mark.parametrize("op", ["add", "sub", "mul", "div"])
-def test_arithmetic_against_fractions(op):
-    rng = numpy.random.default_rng(sum(map(ord, op)) + 1000)
+def test_arithmetic_against_fractions(op, rng):
     n = 4000
     x = random_reals(rng, n)
     y = random_reals(rng, n)
@@ -106,8 +106,7 @@ def test_arithmetic_against_fractions(op):
             assert value(int(reals_to_words(got)[0])) == expected, (op, i, xs[i], ys[i])
 
 
-def test_round_and_int_part_against_fractions():
-    rng = numpy.random.default_rng(5)
+def test_round_and_int_part_against_fractions(rng):
     x = random_reals(rng, 20000, exponents=(120, 170))
     # The halves: k + 1/2 for integers k of all sizes, both signs.
     k = rng.integers(-(2**31), 2**31, 2000).astype(float)
@@ -126,8 +125,7 @@ def test_round_and_int_part_against_fractions():
             assert caught.value.code == 207
 
 
-def test_float64_conversions_against_fractions():
-    rng = numpy.random.default_rng(3)
+def test_float64_conversions_against_fractions(rng):
     x = random_reals(rng, 20000)
     for r, d in zip(reals_to_words(x), console_io.to_float64(x)):
         assert Fraction(float(d)) == value(int(r))

@@ -7,8 +7,8 @@ import pytest
 import console_io
 from conftest import interleave, random_reals, reals_to_words, records, words_to_reals
 
-CHEAP = 300_000   # several chunks of the cheap operations
-COSTLY = 20_000   # several chunks of the functions and the text forms
+CHEAP = 300_007   # several chunks of the cheap operations, not a multiple of the count
+COSTLY = 20_011   # several chunks of the functions and the text forms
 
 
 def near(rng, x):
@@ -38,16 +38,14 @@ def expect(result_of, operands, values, errors):
 @pytest.mark.parametrize("op,function", [
     ("add", console_io.add), ("sub", console_io.subtract),
     ("mul", console_io.multiply), ("div", console_io.divide)])
-def test_arithmetic(op, function, reference, threads):
-    rng = numpy.random.default_rng(sum(map(ord, op)))
+def test_arithmetic(op, function, reference, threads, rng):
     x = random_reals(rng, CHEAP)
     y = near(rng, x) if op in ("add", "sub") else random_reals(rng, CHEAP)
     values, errors = records(reference(op, interleave(x, y)), 6)
     expect(function, (x, y), values, errors)
 
 
-def test_comparisons(reference, threads):
-    rng = numpy.random.default_rng(7)
+def test_comparisons(reference, threads, rng):
     x = random_reals(rng, CHEAP)
     y = near(rng, x)
     y[::5] = x[::5]  # equal values, and equal zeros with other stray bytes
@@ -66,8 +64,7 @@ def test_comparisons(reference, threads):
     ("int_part", console_io.int_part, CHEAP), ("sqrt", console_io.sqrt, COSTLY),
     ("sin", console_io.sin, COSTLY), ("cos", console_io.cos, COSTLY),
     ("arctan", console_io.arctan, COSTLY)])
-def test_unary(op, function, size, reference, threads):
-    rng = numpy.random.default_rng(sum(map(ord, op)))
+def test_unary(op, function, size, reference, threads, rng):
     x = random_reals(rng, size)
     if op in ("sin", "cos"):
         # Most arguments where the reduction is short, some far out.
@@ -76,16 +73,14 @@ def test_unary(op, function, size, reference, threads):
     expect(function, (x,), values, errors)
 
 
-def test_round(reference, threads):
-    rng = numpy.random.default_rng(11)
+def test_round(reference, threads, rng):
     x = random_reals(rng, CHEAP, exponents=(120, 170))
     values, errors = records(reference("round", x.tobytes()), 4)
     expect(console_io.round, (x,), values, errors)
     assert console_io.round(x[errors == 0]).dtype == numpy.int32
 
 
-def test_float64_both_ways(reference, threads):
-    rng = numpy.random.default_rng(13)
+def test_float64_both_ways(reference, threads, rng):
     x = random_reals(rng, CHEAP)
     exact = numpy.frombuffer(reference("to_double", x.tobytes()), dtype="<f8")
     assert console_io.to_float64(x).tobytes() == exact.tobytes()
@@ -106,8 +101,7 @@ def test_float64_both_ways(reference, threads):
 
 @pytest.mark.parametrize("width,decimals", [(17, -1), (7, 3), (5, 3), (9, 5), (0, 0), (25, -1),
                                             (8, -1), (3, 15), (-4, 2), (60, 11)])
-def test_write_real(width, decimals, reference, threads):
-    rng = numpy.random.default_rng(abs(width) * 100 + decimals)
+def test_write_real(width, decimals, reference, threads, rng):
     x = random_reals(rng, COSTLY)
     lines = reference("write_real", x.tobytes(), width, decimals).decode("ascii").split("\n")[:-1]
     got = console_io.write_real(x, width, decimals)
@@ -115,8 +109,7 @@ def test_write_real(width, decimals, reference, threads):
     assert got.tolist() == lines
 
 
-def test_parse_real(reference, threads):
-    rng = numpy.random.default_rng(17)
+def test_parse_real(reference, threads, rng):
     x = random_reals(rng, COSTLY)
     # The written forms read back, and tokens built from the syntax's pieces, good and bad.
     tokens = [t.strip() for t in console_io.write_real(x[: COSTLY // 2]).tolist()]

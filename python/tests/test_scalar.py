@@ -9,6 +9,8 @@ import pytest
 import console_io
 from console_io import real48
 
+LARGEST = real48.from_bytes(bytes.fromhex("FF FF FF FF FF 7F"))
+
 # Values the type's definition gives by their bytes.
 KNOWN = [
     (real48(1), "81 00 00 00 00 00"),
@@ -69,8 +71,7 @@ def test_conversions():
 
 @pytest.mark.parametrize("call,code", [
     (lambda: real48(1) / 0, 200), (lambda: real48(0) / real48(0), 200),
-    (lambda: real48.from_bytes(bytes.fromhex("FF FF FF FF FF 7F")) * 2, 205),
-    (lambda: real48.from_bytes(bytes.fromhex("FF FF FF FF FF 7F")) + real48.from_bytes(bytes.fromhex("FF FF FF FF FF 7F")), 205),
+    (lambda: LARGEST * 2, 205), (lambda: LARGEST + LARGEST, 205),
     (lambda: console_io.sqrt(real48(-1)), 207),
     (lambda: round(real48.nearest(2147483647.5)), 207),
     (lambda: real48.nearest(float("inf")), 205), (lambda: real48.nearest(float("nan")), 207),
@@ -82,8 +83,7 @@ def test_errors_carry_their_number(call, code):
     assert isinstance(caught.value, ArithmeticError)
 
 
-def test_operators_agree_with_the_array_functions():
-    rng = numpy.random.default_rng(21)
+def test_operators_agree_with_the_array_functions(rng):
     values = [real48.nearest(v) for v in rng.standard_normal(200) * 1000] + [real48(0), real48(3)]
     r = console_io.array(values)
     for x in values[:40]:
@@ -111,3 +111,12 @@ def test_operators_agree_with_the_array_functions():
         small < "x"
     assert sorted(values, key=float) == sorted(values)
     assert len({real48(1), real48.nearest(1.0), real48(2)}) == 2
+
+
+def test_integers_of_numpy_are_integers():
+    assert console_io.add(real48(1), numpy.int16(-3)) == real48(-2)
+    assert real48(5) * numpy.int64(4) == real48(20)
+    with pytest.raises(TypeError):
+        console_io.add(real48(1), numpy.int64(2**40))
+    with pytest.raises(TypeError):
+        console_io.add(real48(1), True)
