@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "plot_run/transcript.hpp"
+
 namespace plot {
 
 namespace {
@@ -127,7 +129,7 @@ void write_panel(std::string& out, const panel& p) {
   out += "set autoscale x\nset autoscale y\nset xtics autofreq\n";
 }
 
-std::string end_note(const transcript& t) {
+std::string end_note(const record& t) {
   switch (t.end) {
     case run_end::completed:
       return "";
@@ -142,7 +144,7 @@ std::string end_note(const transcript& t) {
 }
 
 // The one value of a series that holds a single quantity, when it is a checked number.
-std::string single(const transcript& t, std::string_view name) {
+std::string single(const record& t, std::string_view name) {
   const series* s = t.find(name);
   if (s == nullptr || s->points.empty() || !is_data_number(s->points.front().y)) return "";
   return s->points.front().y;
@@ -154,7 +156,7 @@ struct picture {
   std::vector<panel> panels;
 };
 
-picture synthesis_picture(const transcript& t) {
+picture synthesis_picture(const record& t) {
   picture pic;
   bool phases = t.source == program::series_synth_phase;
   pic.title = phases ? "series_synth_phase: сигнал по амплитудам и фазам гармоник"
@@ -188,7 +190,7 @@ picture synthesis_picture(const transcript& t) {
   return pic;
 }
 
-picture fft_picture(const transcript& t) {
+picture fft_picture(const record& t) {
   picture pic;
   pic.title = "fft_demo: быстрое преобразование Фурье прямоугольного импульса";
   pic.blocks.reserve(3);
@@ -209,7 +211,7 @@ picture fft_picture(const transcript& t) {
   return pic;
 }
 
-picture pulse_picture(const transcript& t) {
+picture pulse_picture(const record& t) {
   picture pic;
   pic.title = "pulse_harmonics: гармоники периодической последовательности импульсов";
   std::string kg = single(t, "KG");
@@ -234,7 +236,7 @@ picture pulse_picture(const transcript& t) {
   return pic;
 }
 
-picture sampled_picture(const transcript& t) {
+picture sampled_picture(const record& t) {
   picture pic;
   pic.title = "sampled_spectrum: спектр дискретизированного импульса";
   pic.blocks.push_back(from_series("$S", t.find("S")));
@@ -273,7 +275,7 @@ std::optional<picture_kind> picture_kind_for(std::string_view path) noexcept {
   return std::nullopt;
 }
 
-std::string gnuplot_script(const transcript& t, const picture_options& options) {
+std::string gnuplot_script(const record& t, const picture_options& options) {
   picture pic;
   switch (t.source) {
     case program::series_synth:
@@ -296,7 +298,7 @@ std::string gnuplot_script(const transcript& t, const picture_options& options) 
   const int panels = static_cast<int>(pic.panels.size());
   const int width = panels == 1 ? 800 : panels == 2 ? 1200 : 1560;
   const int height = 520;
-  std::string out = "# The picture of a transcript of " + std::string(program_name(t.source)) +
+  std::string out = "# The picture of a run of " + std::string(program_name(t.source)) +
                     "; gnuplot writes it to its standard output.\n";
   out += "set encoding utf8\n";
   switch (options.kind) {

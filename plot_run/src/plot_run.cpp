@@ -1,6 +1,7 @@
 // plot_run: the picture and the CSV of a saved transcript of one of the five programs.
 //
 //   plot_run [TRANSCRIPT] [-o FILE.svg|FILE.png|FILE.pdf|-] [--csv FILE] [--charset NAME]
+//   plot_run --record --program NAME [CSV] [-o ...]
 #include <fcntl.h>
 #include <getopt.h>
 #include <langinfo.h>
@@ -30,12 +31,20 @@ constexpr const char* usage_text =
     "      --charset NAME  the transcript's character set (UTF-8, CP866, KOI8-R,\n"
     "                      CP1251, ISO-8859-5, ...); found from the bytes by default\n"
     "      --width N       the width of a text picture (default: the terminal's)\n"
+    "      --record        the input is the CSV of a run (what --csv writes), not a\n"
+    "                      transcript; --program names the program that ran\n"
+    "      --program NAME  the program of the run\n"
+    "      --end-status N  the status the recorded run ended with (0: its end)\n"
+    "      --time-limit S  give gnuplot at most S seconds (default 60, or\n"
+    "                      $PLOT_RUN_TIME_LIMIT)\n"
+    "      --quiet         do not say on standard error what the input was\n"
     "  -h, --help          show this help and end\n"
     "      --version       show the version and end\n"
     "\n"
     "The pictures are drawn by gnuplot (Debian package gnuplot-nox).\n"
     "Exit status: 0 done; 1 the input is not a transcript of one of the five programs\n"
-    "(or cannot be read); 2 wrong usage; 3 gnuplot missing or failing; 4 a file could\n"
+    "(or cannot be read, or is larger than 256 MiB); 2 wrong usage; 3 gnuplot missing or failing; "
+    "4 a file could\n"
     "not be written.\n";
 
 int usage_error(const std::string& what) {
@@ -51,7 +60,10 @@ int say(int fd, const std::string& text, int status) {
   return status;
 }
 
-// The whole input; false with errno set when a read fails.
+// The most plot_run reads: a transcript of 10^6 instants is some 30 MB.
+constexpr std::size_t input_limit = std::size_t{256} << 20;
+
+// The whole input; false with errno set when a read fails (EFBIG beyond input_limit).
 bool read_all(int fd, std::string& into) {
   char buffer[65536];
   for (;;) {
@@ -61,8 +73,20 @@ bool read_all(int fd, std::string& into) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (into.size() + static_cast<std::size_t>(n) > input_limit) {
+      errno = EFBIG;
+      return false;
+    }
     into.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+long number_option(const char* text, long lo, long hi, bool& ok) {
+  char* end = nullptr;
+  errno = 0;
+  long n = std::strtol(text, &end, 10);
+  ok = end != text && *end == '\0' && errno == 0 && n >= lo && n <= hi;
+  return n;
 }
 
 }  // namespace
@@ -71,7 +95,17 @@ int main(int argc, char** argv) {
   // The locale names the terminal's character set, in which a text picture is written.
   std::setlocale(LC_ALL, "");
 
-  enum { opt_csv = 256, opt_charset, opt_width, opt_version };
+  enum {
+    opt_csv = 256,
+    opt_charset,
+    opt_width,
+    opt_version,
+    opt_record,
+    opt_program,
+    opt_end_status,
+    opt_time_limit,
+    opt_quiet
+  };
   static const option long_options[] = {
       {"output", required_argument, nullptr, 'o'},
       {"csv", required_argument, nullptr, opt_csv},
@@ -79,11 +113,20 @@ int main(int argc, char** argv) {
       {"width", required_argument, nullptr, opt_width},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, opt_version},
+      {"record", no_argument, nullptr, opt_record},
+      {"program", required_argument, nullptr, opt_program},
+      {"end-status", required_argument, nullptr, opt_end_status},
+      {"time-limit", required_argument, nullptr, opt_time_limit},
+      {"quiet", no_argument, nullptr, opt_quiet},
       {nullptr, 0, nullptr, 0},
   };
   plot::output_targets targets;
   plot::read_options how;
   bool output_given = false;
+  bool from_record = false;
+  bool quiet = false;
+  int end_status = 0;
+  targets.time_limit_seconds = plot::default_time_limit();
   opterr = 0;
   for (;;) {
     int c = getopt_long(argc, argv, ":o:h", long_options, nullptr);
@@ -113,6 +156,32 @@ int main(int argc, char** argv) {
         targets.text_columns = static_cast<int>(n);
         break;
       }
+      case opt_record:
+        from_record = true;
+        break;
+      case opt_program:
+        how.expected = plot::program_by_name(optarg);
+        if (!how.expected) return usage_error(std::string("no program named '") + optarg + "'");
+        break;
+      case opt_end_status: {
+        bool ok = false;
+        end_status = static_cast<int>(number_option(optarg, 0, 255, ok));
+        if (!ok)
+          return usage_error(std::string("--end-status takes 0 to 255, not '") + optarg + "'");
+        break;
+      }
+      case opt_time_limit: {
+        bool ok = false;
+        targets.time_limit_seconds = static_cast<int>(number_option(optarg, 1, 86400, ok));
+        if (!ok) {
+          return usage_error(std::string("--time-limit takes 1 to 86400 seconds, not '") + optarg +
+                             "'");
+        }
+        break;
+      }
+      case opt_quiet:
+        quiet = true;
+        break;
       case 'h':
         return say(STDOUT_FILENO, usage_text, plot::status_ok);
       case opt_version:
@@ -125,6 +194,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - optind > 1) return usage_error("only one transcript at a time");
+  if (from_record && !how.expected) return usage_error("--record needs --program");
   std::string input = optind < argc ? argv[optind] : "-";
   if (!output_given && targets.csv.empty()) targets.plot = "-";
   if (targets.plot == "-" && targets.csv == "-") {
@@ -155,7 +225,20 @@ int main(int argc, char** argv) {
   if (fd != STDIN_FILENO) ::close(fd);
 
   targets.transcript_name = input == "-" ? "standard input" : input;
-  targets.announce = true;
+  targets.announce = !quiet;
   targets.text_charset = nl_langinfo(CODESET);
+  if (from_record) {
+    // The set of the terminal the program ran on, in which it wants a text picture.
+    if (!how.charset.empty()) targets.text_charset = how.charset;
+    plot::record r;
+    r.source = *how.expected;
+    plot::set_end(r, end_status);
+    std::string error;
+    if (!plot::read_csv(bytes, r, error)) {
+      return say(STDERR_FILENO, "plot_run: " + targets.transcript_name + ": " + error + "\n",
+                 plot::status_not_a_transcript);
+    }
+    return plot::write_outputs(plot::reduced(r), targets);
+  }
   return plot::write_run_outputs(bytes, how, targets);
 }

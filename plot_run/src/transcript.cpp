@@ -17,10 +17,6 @@ using namespace console_io::literals;
 
 namespace {
 
-constexpr std::array<program, 5> every_program = {program::fft_demo, program::pulse_harmonics,
-                                                  program::sampled_spectrum, program::series_synth,
-                                                  program::series_synth_phase};
-
 // The sets tried in turn when none is given: the console's own ones.
 constexpr std::array<const char*, 5> known_charsets = {"UTF-8", "CP866", "KOI8-R", "CP1251",
                                                        "ISO-8859-5"};
@@ -252,7 +248,7 @@ class reader {
     return t_.all.emplace_back(series{std::string(name), {}});
   }
   void add(std::string_view name, std::string x, std::string y) {
-    named(name).points.push_back(point{std::move(x), std::move(y)});
+    named(name).points.push_back(point{x, y, x, y});
   }
 
   transcript& result() noexcept { return t_; }
@@ -613,36 +609,6 @@ const char* none_of_the_five =
     "series_synth_phase";
 
 }  // namespace
-
-std::string_view program_name(program p) noexcept {
-  switch (p) {
-    case program::fft_demo:
-      return "fft_demo";
-    case program::pulse_harmonics:
-      return "pulse_harmonics";
-    case program::sampled_spectrum:
-      return "sampled_spectrum";
-    case program::series_synth:
-      return "series_synth";
-    case program::series_synth_phase:
-      return "series_synth_phase";
-  }
-  return "";
-}
-
-std::optional<program> program_by_name(std::string_view name) noexcept {
-  for (program p : every_program) {
-    if (program_name(p) == name) return p;
-  }
-  return std::nullopt;
-}
-
-const series* transcript::find(std::string_view name) const noexcept {
-  for (const series& s : all) {
-    if (s.name == name) return &s;
-  }
-  return nullptr;
-}
 
 bool is_printed_number(std::string_view s) noexcept {
   std::size_t i = 0;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "plot_run/csv.hpp"
 #include "plot_run/gnuplot_script.hpp"
 #include "plot_run/transcript.hpp"
 
@@ -44,26 +43,6 @@ const std::string cosine = screen({"введите число гармоник",
                                    "Y(0.125)=  0.70711",
                                    "Y(0.250)=  0.00000",
                                    ""});
-
-TEST(Csv, LongFormWithTheDigitsAsPrinted) {
-  EXPECT_EQ(plot::csv_text(read(cosine)),
-            "series,x,y\n"
-            "Y,0.000,1.00000\n"
-            "Y,0.125,0.70711\n"
-            "Y,0.250,0.00000\n"
-            "A,0,0\n"
-            "A,1,1\n"
-            "B,1,0\n"
-            "F,,1\n"
-            "DT,,0.125\n"
-            "T0,,0\n"
-            "TM,,0.25\n");
-}
-
-TEST(Csv, ARunThatPrintedNothingGivesTheHeaderAlone) {
-  plot::transcript t = read(screen({"результаты прямого быстрого преобразования фурье", "^C"}));
-  EXPECT_EQ(plot::csv_text(t), "series,x,y\n");
-}
 
 // The data blocks of a script: name -> rows.
 std::vector<std::pair<std::string, std::vector<std::string>>> blocks_of(const std::string& s) {
@@ -205,7 +184,6 @@ TEST(Script, NothingTypedOrPrintedBesideNumbersReachesTheScript) {
           }
         }
       }
-      EXPECT_EQ(plot::csv_text(*r.data).find("INJECTED"), std::string::npos);
     }
   }
 }

@@ -39,9 +39,13 @@ std::string in_charset(const std::string& utf8, const char* charset) {
   return out;
 }
 
+// The x and y of a series' points (a transcript shows them as it read them).
 std::vector<point> points(const plot::transcript& t, const std::string& name) {
-  const plot::series* s = t.find(name);
-  return s == nullptr ? std::vector<point>{} : s->points;
+  std::vector<point> out;
+  if (const plot::series* s = t.find(name)) {
+    for (const point& p : s->points) out.push_back(point{p.x, p.y});
+  }
+  return out;
 }
 
 // The dialogue of series_synth with two harmonics and three instants.

@@ -277,10 +277,14 @@ void start_up(int argc, char* argv[], const program_info& info) {
     std::string_view problem = info.outputs->check_picture(detail::picture_file);
     if (!problem.empty()) detail::usage_error(info, problem, detail::picture_file);
   }
-  start_up();
+  // The files are made ready before the first prompt, so that a file that cannot be written
+  // is told before anything is typed.
   if (detail::picture_file != nullptr || detail::csv_file != nullptr) {
-    detail::write_at_end(info, detail::picture_file, detail::csv_file);
+    int status = info.outputs->open(info, detail::picture_file, detail::csv_file);
+    if (status != 0) std::_Exit(status);
   }
+  start_up();
+  if (detail::picture_file != nullptr || detail::csv_file != nullptr) detail::write_at_end(info);
 }
 
 }  // namespace console_io

@@ -11,50 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "plot_run/record.hpp"
+
 namespace plot {
 
-enum class program {
-  fft_demo,
-  pulse_harmonics,
-  sampled_spectrum,
-  series_synth,
-  series_synth_phase
-};
-
-std::string_view program_name(program p) noexcept;
-std::optional<program> program_by_name(std::string_view name) noexcept;
-
-// One value: x is its abscissa as printed (a time, a harmonic number, the K of a line), empty for
-// a quantity that stands alone (the frequency F, the harmonic coefficient KG).
-struct point {
-  std::string x;
-  std::string y;
-  friend bool operator==(const point&, const point&) = default;
-};
-
-struct series {
-  std::string name;  // ASCII, as the program names the quantity: "Y", "MG", "QD", "S", "A"
-  std::vector<point> points;
-};
-
-enum class run_end {
-  completed,       // the program reached its final wait (or its last line)
-  run_time_error,  // a "Runtime error nnn at ssss:oooo." line
-  interrupted,     // the interrupt key: "^C"
-  cut_short,       // the transcript stops before the program's last line
-};
-
-struct transcript {
-  program source = program::fft_demo;
+// A transcript read back: the record of the values it printed, with the digits as they stand
+// (x and y alike), and how it was read.
+struct transcript : record {
   // A synthesis run without harmonics: series_synth_phase prints the same dialogue, so the
   // bytes cannot tell the two apart.
   bool twin_alike = false;
   std::string charset;  // the set its bytes were read in, as iconv names it
-  run_end end = run_end::completed;
-  int error_code = 0;  // the number of the run-time error, with run_end::run_time_error
-  std::vector<series> all;
-
-  const series* find(std::string_view name) const noexcept;
 };
 
 struct read_options {
