@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -65,17 +66,42 @@ int temporary_in(const std::string& folder, const std::string& leaf, std::string
   return fd;
 }
 
+// How a name is written. A name that is the standard output itself (/dev/stdout on a file)
+// follows the output, as "-" does; a device or a pipe is written in place; a regular file (or a
+// new one) is replaced, at the end of its symbolic links, so that a link stays a link.
+struct destination {
+  enum { standard_output, in_place, replaced } how = replaced;
+  std::string target;  // the file replaced: the path with its links resolved
+};
+
+destination destination_of(const std::string& path) {
+  if (path == "-") return {destination::standard_output, path};
+  struct stat st {
+  }, out{};
+  if (::stat(path.c_str(), &st) != 0) return {destination::replaced, path};
+  if (::fstat(STDOUT_FILENO, &out) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino) {
+    return {destination::standard_output, path};
+  }
+  if (!S_ISREG(st.st_mode)) return {destination::in_place, path};
+  std::array<char, PATH_MAX> real{};
+  if (::realpath(path.c_str(), real.data()) == nullptr) return {destination::replaced, path};
+  return {destination::replaced, real.data()};
+}
+
 }  // namespace
 
-std::string check_writable(const std::string& path) {
+std::string check_writable(const std::string& given) {
+  const destination d = destination_of(given);
+  if (d.how == destination::standard_output) return {};
+  const std::string& path = d.target;
   if (path == "-") return {};
-  const std::string cannot = "cannot write " + path + ": ";
+  const std::string cannot = "cannot write " + given + ": ";
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return cannot + "it is a folder";
     if (::access(path.c_str(), W_OK) != 0) return cannot + std::strerror(errno);
     if (!S_ISREG(st.st_mode)) return {};  // a device or a pipe, written in place
-  } else if (errno != ENOENT) {
+  } else if (errno != ENOENT && errno != ENOTDIR) {
     return cannot + std::strerror(errno);
   }
   const std::string folder = folder_of(path);
@@ -99,10 +125,11 @@ bool output_file::open(const std::string& path, std::string& message) {
     message = why;
     return false;
   }
-  struct stat st {};
-  in_place_ = path == "-" || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
-  std::string folder = folder_of(path);
-  std::string leaf = leaf_of(path);
+  const destination d = destination_of(path);
+  in_place_ = d.how != destination::replaced;
+  path_ = d.how == destination::standard_output ? std::string("-") : d.target;
+  std::string folder = folder_of(path_);
+  std::string leaf = leaf_of(path_);
   if (in_place_) {
     const char* tmp = std::getenv("TMPDIR");
     folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";

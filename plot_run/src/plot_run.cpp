@@ -38,6 +38,7 @@ constexpr const char* usage_text =
     "      --time-limit S  give gnuplot at most S seconds (default 60, or\n"
     "                      $PLOT_RUN_TIME_LIMIT)\n"
     "      --quiet         do not say on standard error what the input was\n"
+    "      --tell-as NAME  begin the messages with NAME (the program that ran)\n"
     "  -h, --help          show this help and end\n"
     "      --version       show the version and end\n"
     "\n"
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
     opt_program,
     opt_end_status,
     opt_time_limit,
-    opt_quiet
+    opt_quiet,
+    opt_tell_as
   };
   static const option long_options[] = {
       {"output", required_argument, nullptr, 'o'},
@@ -118,6 +120,7 @@ int main(int argc, char** argv) {
       {"end-status", required_argument, nullptr, opt_end_status},
       {"time-limit", required_argument, nullptr, opt_time_limit},
       {"quiet", no_argument, nullptr, opt_quiet},
+      {"tell-as", required_argument, nullptr, opt_tell_as},
       {nullptr, 0, nullptr, 0},
   };
   plot::output_targets targets;
@@ -182,6 +185,9 @@ int main(int argc, char** argv) {
       case opt_quiet:
         quiet = true;
         break;
+      case opt_tell_as:
+        targets.name = optarg;
+        break;
       case 'h':
         return say(STDOUT_FILENO, usage_text, plot::status_ok);
       case opt_version:
@@ -235,7 +241,7 @@ int main(int argc, char** argv) {
     plot::set_end(r, end_status);
     std::string error;
     if (!plot::read_csv(bytes, r, error)) {
-      return say(STDERR_FILENO, "plot_run: " + targets.transcript_name + ": " + error + "\n",
+      return say(STDERR_FILENO, targets.name + ": " + targets.transcript_name + ": " + error + "\n",
                  plot::status_not_a_transcript);
     }
     return plot::write_outputs(plot::reduced(r), targets);

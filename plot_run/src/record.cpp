@@ -20,8 +20,12 @@ bool same_bits(console_io::real48 a, console_io::real48 b) noexcept {
   return a.is_zero() ? b.is_zero() : a.word() == b.word();
 }
 
+// The digits as the line showed them, without the blank that the scientific form keeps in
+// front of a positive value for its sign.
 std::string shown(const console_io::shown_value& v) {
-  return std::string(console_io::real_text(v.value, v.width, v.decimals).view());
+  std::string_view text = console_io::real_text(v.value, v.width, v.decimals).view();
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return std::string(text);
 }
 
 // The fields of one CSV line, split at its commas.
@@ -100,13 +104,15 @@ series& record::named(std::string_view name) {
 }
 
 void set_end(record& r, int status) noexcept {
-  if (status == 0 || status == console_io::exit_write_error) {
-    r.end = status == 0 ? run_end::completed : run_end::cut_short;
+  if (status == 0) {
+    r.end = run_end::completed;
   } else if (status == 255) {
     r.end = run_end::interrupted;
-  } else {
+  } else if (status >= 106 && status <= 207) {
     r.end = run_end::run_time_error;
     r.error_code = status;
+  } else {  // its output could not be written
+    r.end = run_end::cut_short;
   }
 }
 

@@ -39,7 +39,8 @@ struct run_files {
   std::string picture;   // empty: no picture asked for
   std::string plot_run;  // the program that draws it
   reduction drawn;
-  bool failed = false;  // a value could not be taken (out of memory): no files then
+  bool failed = false;     // a value could not be taken (out of memory): no files then
+  std::size_t values = 0;  // the values taken
 };
 run_files files;
 
@@ -98,6 +99,7 @@ int open_files(const console_io::program_info& program, const char* picture,
 void take(const console_io::recorded_value& v) noexcept {
   if (files.failed) return;
   try {
+    ++files.values;
     point p = to_point(v);
     if (files.csv.is_open()) files.csv.write(csv_row(v.series, p));
     if (!files.picture.empty())
@@ -117,6 +119,7 @@ int draw(const console_io::program_info& program, const console_io::finished_run
     for (const point& p : s.points) input += csv_row(s.name, p);
   }
   std::vector<std::string> words = {"plot_run",     "--quiet",
+                                    "--tell-as",    program.name,
                                     "--program",    program.name,
                                     "--end-status", std::to_string(run.status),
                                     "--charset",    std::string(run.charset),
@@ -204,6 +207,11 @@ int write_files(const console_io::program_info& program,
     if (files.failed) {
       files.csv.discard();
       tell(program.name, "the record of the run was lost (out of memory): no picture and no CSV");
+      return status_write_failed;
+    }
+    if (run.output_lost && files.values == 0) {  // its first output failed
+      files.csv.discard();
+      tell(program.name, "nothing was printed: no picture and no CSV are written");
       return status_write_failed;
     }
     // What goes to the standard output follows the run there; when that output is gone, there
