@@ -5,11 +5,41 @@
 #include <string>
 #include <vector>
 
-#include "plot_run/transcript.hpp"
-
 namespace plot {
 
 namespace {
+
+bool is_digit(char c) noexcept {
+  return c >= '0' && c <= '9';
+}
+
+// Advances over one or more digits; false when there is none.
+bool digits(std::string_view s, std::size_t& i) noexcept {
+  std::size_t start = i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  return i != start;
+}
+
+// The common decimal syntax that strtod, spreadsheets and gnuplot read:
+// [+-] (digits [. digits*] | . digits) [eE [+-] digits].
+bool is_plain_decimal(std::string_view s) noexcept {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  bool integer = digits(s, i);
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    bool fraction = digits(s, i);
+    if (!integer && !fraction) return false;
+  } else if (!integer) {
+    return false;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits(s, i)) return false;
+  }
+  return i == s.size();
+}
 
 // A gnuplot string in double quotes. Every text that goes in is one of ours; the escapes keep
 // even a stray quote or backslash from ending the string.

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "plot_run/render.hpp"
+#include "plot_run/replay.hpp"
+#include "plot_run/transcript.hpp"
 
 namespace {
 
@@ -22,6 +24,9 @@ constexpr const char* usage_text =
     "Draw the run of fft_demo, pulse_harmonics, sampled_spectrum, series_synth or\n"
     "series_synth_phase from its transcript (what the program printed), and give its\n"
     "numbers as CSV. TRANSCRIPT is a file; without one, or with -, standard input.\n"
+    "The run is made again: the program (beside plot_run, or on PATH) is given the\n"
+    "answers typed in the transcript, and its lines must be the transcript's. A\n"
+    "transcript of several runs gives the files of each, named FILE-1.svg, FILE-2.svg...\n"
     "\n"
     "  -o, --output FILE   write the picture to FILE, in the format of its extension:\n"
     "                      .svg, .png or .pdf; with -, draw it as text on standard\n"
@@ -37,6 +42,7 @@ constexpr const char* usage_text =
     "      --end-status N  the status the recorded run ended with (0: its end)\n"
     "      --time-limit S  give gnuplot at most S seconds (default 60, or\n"
     "                      $PLOT_RUN_TIME_LIMIT)\n"
+    "      --run N         only the Nth run of the transcript\n"
     "      --quiet         do not say on standard error what the input was\n"
     "      --tell-as NAME  begin the messages with NAME (the program that ran)\n"
     "  -h, --help          show this help and end\n"
@@ -82,6 +88,15 @@ bool read_all(int fd, std::string& into) {
   }
 }
 
+// FILE.svg as FILE-2.svg for the second run; "-" and "" stay.
+std::string numbered(const std::string& path, std::size_t k) {
+  if (path.empty() || path == "-") return path;
+  std::size_t slash = path.rfind('/');
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  return path.substr(0, dot) + "-" + std::to_string(k) + path.substr(dot);
+}
+
 long number_option(const char* text, long lo, long hi, bool& ok) {
   char* end = nullptr;
   errno = 0;
@@ -106,7 +121,8 @@ int main(int argc, char** argv) {
     opt_end_status,
     opt_time_limit,
     opt_quiet,
-    opt_tell_as
+    opt_tell_as,
+    opt_run
   };
   static const option long_options[] = {
       {"output", required_argument, nullptr, 'o'},
@@ -121,6 +137,7 @@ int main(int argc, char** argv) {
       {"time-limit", required_argument, nullptr, opt_time_limit},
       {"quiet", no_argument, nullptr, opt_quiet},
       {"tell-as", required_argument, nullptr, opt_tell_as},
+      {"run", required_argument, nullptr, opt_run},
       {nullptr, 0, nullptr, 0},
   };
   plot::output_targets targets;
@@ -128,6 +145,7 @@ int main(int argc, char** argv) {
   bool output_given = false;
   bool from_record = false;
   bool quiet = false;
+  std::size_t chosen_run = 0;  // 0: every run
   int end_status = 0;
   targets.time_limit_seconds = plot::default_time_limit();
   opterr = 0;
@@ -188,6 +206,13 @@ int main(int argc, char** argv) {
       case opt_tell_as:
         targets.name = optarg;
         break;
+      case opt_run: {
+        bool ok = false;
+        chosen_run = static_cast<std::size_t>(number_option(optarg, 1, 1000000, ok));
+        if (!ok)
+          return usage_error(std::string("--run takes a run's number, not '") + optarg + "'");
+        break;
+      }
       case 'h':
         return say(STDOUT_FILENO, usage_text, plot::status_ok);
       case opt_version:
@@ -244,7 +269,40 @@ int main(int argc, char** argv) {
       return say(STDERR_FILENO, targets.name + ": " + targets.transcript_name + ": " + error + "\n",
                  plot::status_not_a_transcript);
     }
-    return plot::write_outputs(plot::reduced(r), targets);
+    return plot::write_outputs(plot::reduced(r), bytes, targets);
   }
-  return plot::write_run_outputs(bytes, how, targets);
+  plot::runs_found found = plot::read_runs(bytes, how);
+  if (found.runs.empty()) {
+    return say(STDERR_FILENO, "plot_run: " + targets.transcript_name + ": " + found.error + "\n",
+               plot::status_not_a_transcript);
+  }
+  if (chosen_run > found.runs.size()) {
+    return usage_error("--run " + std::to_string(chosen_run) + ": the transcript holds " +
+                       std::to_string(found.runs.size()) + " run(s)");
+  }
+  const bool several = found.runs.size() > 1 && chosen_run == 0;
+  int status = plot::status_ok;
+  for (std::size_t k = 1; k <= found.runs.size(); ++k) {
+    if (chosen_run != 0 && k != chosen_run) continue;
+    const plot::run_text& run = found.runs[k - 1];
+    plot::replayed again = plot::replay(run);
+    if (again.status != plot::status_ok) {
+      say(STDERR_FILENO, "plot_run: " + targets.transcript_name + ": " + again.error + "\n", 0);
+      if (status == plot::status_ok) status = again.status;
+      continue;
+    }
+    if (targets.announce) {
+      say(STDERR_FILENO,
+          "plot_run: " + targets.transcript_name + ": a run of " + describe(run, again.r) + "\n",
+          0);
+    }
+    plot::output_targets these = targets;
+    if (several) {
+      these.plot = numbered(targets.plot, k);
+      these.csv = numbered(targets.csv, k);
+    }
+    int written = plot::write_outputs(plot::reduced(again.r), again.csv, these);
+    if (status == plot::status_ok) status = written;
+  }
+  return status;
 }

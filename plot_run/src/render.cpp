@@ -365,7 +365,7 @@ int terminal_columns() noexcept {
   return 80;
 }
 
-int write_outputs(const record& r, const output_targets& targets) {
+int write_outputs(const record& r, std::string_view csv, const output_targets& targets) {
   std::optional<picture_kind> kind;
   if (!targets.plot.empty()) {
     kind = picture_kind_for(targets.plot);
@@ -381,7 +381,7 @@ int write_outputs(const record& r, const output_targets& targets) {
   };
   if (!targets.csv.empty()) {
     std::string message;
-    if (write_file(targets.csv, csv_text(r), message) != status_ok) {
+    if (write_file(targets.csv, csv, message) != status_ok) {
       tell(targets, "the CSV: " + message);
       failed(status_write_failed);
     }
@@ -415,18 +415,6 @@ int write_outputs(const record& r, const output_targets& targets) {
     }
   }
   return status;
-}
-
-int write_run_outputs(std::string_view transcript_bytes, const read_options& how,
-                      const output_targets& targets) {
-  read_result read = read_transcript(transcript_bytes, how);
-  if (!read.data) {
-    tell(targets, targets.transcript_name + ": " + read.error);
-    return status_not_a_transcript;
-  }
-  const transcript& t = *read.data;
-  if (targets.announce) tell(targets, targets.transcript_name + ": a transcript of " + describe(t));
-  return write_outputs(t, targets);
 }
 
 }  // namespace plot

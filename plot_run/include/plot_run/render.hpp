@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "plot_run/gnuplot_script.hpp"
-#include "plot_run/transcript.hpp"
+#include "plot_run/record.hpp"
 
 namespace plot {
 
@@ -57,15 +57,10 @@ struct output_targets {
   int time_limit_seconds = 60;  // for gnuplot
 };
 
-// The picture and the CSV of a run's record. The CSV is written first, then the picture; every
-// failure is told on the standard error and the status is that of the first one.
-int write_outputs(const record& r, const output_targets& targets);
-
-// The picture and the CSV of a run from its transcript: the bytes the program wrote up to the
-// end of the run (its normal end, a run-time error or the interrupt key), read as `how` says.
-// The CSV is written first, then the picture; every failure is told on the standard error and
-// the status is that of the first one. The transcript itself is never changed.
-int write_run_outputs(std::string_view transcript_bytes, const read_options& how,
-                      const output_targets& targets);
+// The picture and the CSV of a run: `csv` is its record as the program wrote it (rows in the
+// order of the run), `drawn` the record as the picture shows it. The CSV is written first, then
+// the picture; every failure is told on the standard error and the status is that of the first
+// one.
+int write_outputs(const record& drawn, std::string_view csv, const output_targets& targets);
 
 }  // namespace plot
