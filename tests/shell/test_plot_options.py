@@ -427,6 +427,28 @@ class AtATerminal(Files):
                 csv = (self.dir / "run.csv").read_bytes()
                 self.assertEqual(len(csv_signal(csv)), 3 if len(typed) > 2 else 0)
 
+    def test_the_interrupt_key_while_gnuplot_draws_ends_with_255(self):
+        # A gnuplot that tells it has started, then draws for ever, with a child of its own.
+        fake = self.dir / "fake" / "gnuplot"
+        fake.parent.mkdir()
+        started = self.dir / "started"
+        fake.write_text(f"#!/bin/sh\nsleep 1000 &\ntouch '{started}'\nexec sleep 1000\n")
+        fake.chmod(0o755)
+        env = {**ENV, "PATH": f"{fake.parent}:{ENV['PATH']}"}
+        args = ["--plot", self.path("run.svg"), "--csv", self.path("run.csv")]
+        lines = lines_of(ANSWERS["series_synth"])
+        with Session("series_synth", args, env=env) as s:
+            s.type_lines(lines[:-1])
+            s.s.wait_for_raw()
+            s.s.send(lines[-1])
+            process_state.wait_until(started.exists, "gnuplot has started", RUN_TIMEOUT)
+            s.s.send(b"\x03")
+            self.assertEqual(s.s.finish(), 255)
+            self.assertTrue(s.s.output.endswith(b"^C\r\n"), s.s.output[-40:])
+            self.assertEqual(s.s.attributes(), s.s.original)  # the terminal as it was found
+        self.assertFalse((self.dir / "run.svg").exists())
+        self.assertTrue((self.dir / "run.csv").exists())  # written before the drawing
+
     def test_a_line_drawn_again_after_a_stop_is_not_in_the_files(self):
         lines = lines_of(ANSWERS["series_synth"])
         args = ["--plot", self.path("run.svg"), "--csv", self.path("run.csv")]
