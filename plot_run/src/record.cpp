@@ -116,14 +116,25 @@ void set_end(record& r, int status) noexcept {
   }
 }
 
+// What strtod reads from a decimal of ours (from_chars reads the same, and faster).
+double strtod_reading(const std::string& decimal) {
+  double value = 0;
+  std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
+  return value;
+}
+
 // The p significant digits of d, correctly rounded, written plainly ("1000", "0.00001") when
 // the exponent is small, else as "d.ddde-39".
 std::string decimal_of(double d, int p) {
   std::array<char, 48> text{};
-  int n = std::snprintf(text.data(), text.size(), "%.*e", p - 1, d);
-  std::string_view e_form(text.data(), static_cast<std::size_t>(n));
+  auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), d,
+                                 std::chars_format::scientific, p - 1);
+  std::string_view e_form(text.data(), static_cast<std::size_t>(end - text.data()));
   std::size_t e = e_form.find('e');
-  int exponent = std::atoi(e_form.data() + e + 1);
+  int exponent = 0;
+  std::string_view exponent_text = e_form.substr(e + 1);
+  if (!exponent_text.empty() && exponent_text.front() == '+') exponent_text.remove_prefix(1);
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
   std::string digits;
   for (char c : e_form.substr(0, e)) {
     if (c >= '0' && c <= '9') digits += c;
@@ -159,16 +170,35 @@ std::string shortest_decimal(console_io::real48 v) {
   // number of digits satisfies both; parse_real then decides. A few values parse_real reads
   // from no decimal at all: they are written with the 17 digits of their double, which strtod
   // reads exactly.
+  //
+  // 40 bits need 12 or 13 digits, and nearly every value reads back from 12 and no fewer: 12
+  // is tried first, then fewer while they read back (0.25 needs 2). Where 12 do not serve, every
+  // count from 1 to 17 is tried in turn.
   if (v.is_zero()) return "0";
   const double d = v.to_double();
+  auto by_parse_real = [&v](const std::string& candidate) {
+    std::optional<console_io::real48> back = console_io::parse_real(candidate);
+    return back && same_bits(*back, v);
+  };
+  auto by_both = [&](const std::string& candidate) {
+    return by_parse_real(candidate) &&
+           same_bits(console_io::real48::nearest(strtod_reading(candidate)), v);
+  };
+  constexpr int usual = 12;
+  std::string best = decimal_of(d, usual);
+  if (by_both(best)) {
+    for (int p = usual - 1; p >= 1; --p) {
+      std::string shorter = decimal_of(d, p);
+      if (!by_both(shorter)) break;
+      best = std::move(shorter);
+    }
+    return best;
+  }
   std::string first_of_ours;
   for (int p = 1; p <= 17; ++p) {
     std::string candidate = decimal_of(d, p);
-    std::optional<console_io::real48> back = console_io::parse_real(candidate);
-    if (!back || !same_bits(*back, v)) continue;
-    if (same_bits(console_io::real48::nearest(std::strtod(candidate.c_str(), nullptr)), v)) {
-      return candidate;
-    }
+    if (!by_parse_real(candidate)) continue;
+    if (by_both(candidate)) return candidate;
     if (first_of_ours.empty()) first_of_ours = candidate;
   }
   return first_of_ours.empty() ? decimal_of(d, 17) : first_of_ours;
@@ -251,62 +281,9 @@ bool read_csv(std::string_view text, record& into, std::string& error) {
   return true;
 }
 
-void reduction::merge(bucket& into, const bucket& from) {
-  std::vector<kept> all = into.points;
-  all.insert(all.end(), from.points.begin(), from.points.end());
-  if (all.size() <= 4) {
-    into.points = std::move(all);
-    return;
-  }
-  std::size_t lo = 0, hi = 0;
-  for (std::size_t i = 1; i < all.size(); ++i) {
-    if (all[i].y < all[lo].y) lo = i;
-    if (all[i].y > all[hi].y) hi = i;
-  }
-  std::vector<kept> out;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (i == 0 || i == lo || i == hi || i + 1 == all.size()) out.push_back(all[i]);
-  }
-  into.points = std::move(out);
-}
-
-void reduction::add(std::string_view series_name, const point& p, double x, double y) {
-  ++seen_;
-  stream* s = nullptr;
-  for (stream& candidate : streams_) {
-    if (candidate.name == series_name) s = &candidate;
-  }
-  if (s == nullptr) s = &streams_.emplace_back(stream{std::string(series_name), {}, 1, 0});
-  if (s->buckets.empty() || s->in_last == s->per_bucket) {
-    if (s->buckets.size() == columns_) {
-      // Every bucket is full: pairs become one, each standing for twice the points.
-      std::vector<bucket> halved;
-      halved.reserve(columns_);
-      for (std::size_t i = 0; i + 1 < s->buckets.size(); i += 2) {
-        bucket b = s->buckets[i];
-        merge(b, s->buckets[i + 1]);
-        halved.push_back(std::move(b));
-      }
-      s->buckets = std::move(halved);
-      s->per_bucket *= 2;
-    }
-    s->buckets.emplace_back();
-    s->in_last = 0;
-  }
-  bucket single;
-  single.points.push_back(kept{p, x, y});
-  merge(s->buckets.back(), single);
-  ++s->in_last;
-}
-
 void reduction::into(record& r) const {
-  for (const stream& s : streams_) {
-    series& out = r.named(s.name);
-    if (s.per_bucket > 1) r.reduced = true;
-    for (const bucket& b : s.buckets) {
-      for (const kept& k : b.points) out.points.push_back(k.p);
-    }
-  }
+  if (reduced()) r.reduced = true;
+  each([&r](const std::string& name, const point& p) { r.named(name).points.push_back(p); });
 }
 
 record reduced(const record& r, std::size_t columns) {
@@ -317,7 +294,7 @@ record reduced(const record& r, std::size_t columns) {
   };
   reduction kept(columns);
   for (const series& s : r.all) {
-    for (const point& p : s.points) kept.add(s.name, p, number(p.x), number(p.y));
+    for (const point& p : s.points) kept.add(s.name, p, number(p.y));
   }
   record out = r;
   out.all.clear();

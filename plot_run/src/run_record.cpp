@@ -38,7 +38,8 @@ struct run_files {
   std::string csv_path;  // empty: no CSV asked for
   std::string picture;   // empty: no picture asked for
   std::string plot_run;  // the program that draws it
-  reduction drawn;
+  // The values of the picture, written out only when kept.
+  basic_reduction<console_io::recorded_value> drawn;
   bool failed = false;     // a value could not be taken (out of memory): no files then
   std::size_t values = 0;  // the values taken
 };
@@ -100,10 +101,9 @@ void take(const console_io::recorded_value& v) noexcept {
   if (files.failed) return;
   try {
     ++files.values;
-    point p = to_point(v);
-    if (files.csv.is_open()) files.csv.write(csv_row(v.series, p));
-    if (!files.picture.empty())
-      files.drawn.add(v.series, p, v.x.value.to_double(), v.y.value.to_double());
+    if (files.csv.is_open()) files.csv.write(csv_row(v.series, to_point(v)));
+    // The series' names are the program's literals, which live as long as it does.
+    if (!files.picture.empty()) files.drawn.add(v.series, v, v.y.value.to_double());
   } catch (...) {
     files.failed = true;
   }
@@ -112,12 +112,10 @@ void take(const console_io::recorded_value& v) noexcept {
 // plot_run with the reduced record on its standard input; its status (3 and 4 are its own),
 // or status_interrupted after the interrupt key.
 int draw(const console_io::program_info& program, const console_io::finished_run& run) {
-  record r;
-  files.drawn.into(r);
   std::string input(csv_header);
-  for (const series& s : r.all) {
-    for (const point& p : s.points) input += csv_row(s.name, p);
-  }
+  files.drawn.each([&input](const std::string& name, const console_io::recorded_value& v) {
+    input += csv_row(name, to_point(v));
+  });
   std::vector<std::string> words = {"plot_run",     "--quiet",
                                     "--tell-as",    program.name,
                                     "--program",    program.name,

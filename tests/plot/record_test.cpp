@@ -192,7 +192,7 @@ TEST(Reduction, KeepsEveryExtremeWithinItsBucket) {
   for (std::size_t i = 0; i < count; ++i) {
     double y = noise(gen);
     ys.push_back(y);
-    kept.add("Y", plot::point{std::to_string(i), std::to_string(y)}, static_cast<double>(i), y);
+    kept.add("Y", plot::point{std::to_string(i), std::to_string(y)}, y);
   }
   plot::record r;
   kept.into(r);
@@ -227,7 +227,7 @@ TEST(Reduction, KeepsEveryExtremeWithinItsBucket) {
 
 TEST(Reduction, AShortSeriesIsKeptWhole) {
   plot::reduction kept(8);
-  for (int i = 0; i < 8; ++i) kept.add("S", plot::point{std::to_string(i), "1"}, i, 1);
+  for (int i = 0; i < 8; ++i) kept.add("S", plot::point{std::to_string(i), "1"}, 1);
   plot::record r;
   kept.into(r);
   EXPECT_FALSE(r.reduced);

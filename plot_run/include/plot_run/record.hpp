@@ -91,19 +91,59 @@ bool read_csv(std::string_view text, record& into, std::string& error);
 
 // The series of one picture reduced to at most `columns` buckets each, keeping in every bucket
 // its first and last point, its lowest and its highest, in their order: every extreme stays at
-// the resolution drawn. Streams: points go in one at a time, in the order of the run.
-class reduction {
+// the resolution drawn. Streams: points go in one at a time, in the order of the run, each with
+// what it carries (a point, or a value not yet written out) and its y.
+template <class Payload>
+class basic_reduction {
  public:
-  explicit reduction(std::size_t columns = 2048) : columns_(columns) {}
-  void add(std::string_view series_name, const point& p, double x, double y);
-  // The record as drawn: the points kept, in order.
-  void into(record& r) const;
-  std::size_t points_seen() const noexcept { return seen_; }
+  explicit basic_reduction(std::size_t columns = 2048) : columns_(columns + columns % 2) {}
+
+  void add(std::string_view series_name, Payload p, double y) {
+    stream* s = nullptr;
+    for (stream& candidate : streams_) {
+      if (candidate.name == series_name) s = &candidate;
+    }
+    if (s == nullptr) s = &streams_.emplace_back(stream{std::string(series_name), {}, 1, 0});
+    if (s->buckets.empty() || s->in_last == s->per_bucket) {
+      if (s->buckets.size() == columns_) {
+        // Every bucket is full: pairs become one, each standing for twice the points.
+        for (std::size_t i = 0; i < columns_ / 2; ++i) {
+          if (i != 0) s->buckets[i] = std::move(s->buckets[2 * i]);
+          merge(s->buckets[i], s->buckets[2 * i + 1]);
+        }
+        s->buckets.resize(columns_ / 2);
+        s->per_bucket *= 2;
+      }
+      s->buckets.emplace_back();
+      s->in_last = 0;
+    }
+    bucket one;
+    one.points.push_back(kept{std::move(p), y});
+    merge(s->buckets.back(), one);
+    ++s->in_last;
+  }
+
+  // Calls f(series name, payload) for every point kept, series after series, in order.
+  template <class F>
+  void each(F&& f) const {
+    for (const stream& s : streams_) {
+      for (const bucket& b : s.buckets) {
+        for (const kept& k : b.points) f(s.name, k.p);
+      }
+    }
+  }
+
+  // Whether some series lost points.
+  bool reduced() const noexcept {
+    for (const stream& s : streams_) {
+      if (s.per_bucket > 1) return true;
+    }
+    return false;
+  }
 
  private:
   struct kept {
-    point p;
-    double x = 0;
+    Payload p;
     double y = 0;
   };
   struct bucket {
@@ -115,10 +155,32 @@ class reduction {
     std::size_t per_bucket = 1;  // points a bucket stands for; doubles when the buckets fill
     std::size_t in_last = 0;     // points gone into the last bucket
   };
-  static void merge(bucket& into, const bucket& from);
+
+  static void merge(bucket& into, bucket& from) {
+    for (kept& k : from.points) into.points.push_back(std::move(k));
+    if (into.points.size() <= 4) return;
+    std::vector<kept>& all = into.points;
+    std::size_t lo = 0, hi = 0;
+    for (std::size_t i = 1; i < all.size(); ++i) {
+      if (all[i].y < all[lo].y) lo = i;
+      if (all[i].y > all[hi].y) hi = i;
+    }
+    std::vector<kept> out;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (i == 0 || i == lo || i == hi || i + 1 == all.size()) out.push_back(std::move(all[i]));
+    }
+    all = std::move(out);
+  }
+
   std::size_t columns_;
-  std::size_t seen_ = 0;
   std::vector<stream> streams_;
+};
+
+// The reduction of points already written out.
+class reduction : public basic_reduction<point> {
+ public:
+  using basic_reduction<point>::basic_reduction;
+  void into(record& r) const;
 };
 
 // The record with each series reduced as a reduction of `columns` buckets reduces it.
