@@ -162,3 +162,35 @@ TEST(Script, ACheckedNumberOnlyEntersADataBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Script, PicturesSayWhatTheyDraw) {
+  // No phase where the amplitude shows as zero, and the panel says so.
+  plot::record pulse = from_csv(plot::program::pulse_harmonics,
+                                "M,3,0.152,3,0.152\nQD,3,-118.125,3,-118.125\n"
+                                "M,4,2e-13,4,0.000\nQD,4,-12.5,4,-12.500\n"
+                                "KG,,0.813694173445,,0.814\n");
+  std::string script = plot::gnuplot_script(pulse, {});
+  auto blocks = blocks_of(script);
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[1].second, (std::vector<std::string>{"3 -118.125"}));
+  EXPECT_NE(script.find("без фазы при K = 4: там M = 0.000"), std::string::npos) << script;
+  EXPECT_NE(script.find("KG = 0.814"), std::string::npos) << script;  // as the report shows it
+  // Magnitudes are said to be magnitudes.
+  plot::record phases = from_csv(plot::program::series_synth_phase,
+                                 "A,0,1,,\nA,1,-2,,\nQ,1,0.5,,\nY,0,-1,0.000,-1.00000\n");
+  EXPECT_NE(plot::gnuplot_script(phases, {}).find("амплитуда |A(K)|"), std::string::npos);
+  // Bars carry the digits the report shows.
+  plot::record bars = from_csv(plot::program::sampled_spectrum,
+                               "S,0,9.0176419502777e-7,0,9.0176419503E-07\n"
+                               "S,1,9.00316316156e-7,1,9.0031631616E-07\n");
+  script = plot::gnuplot_script(bars, {});
+  blocks = blocks_of(script);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].second, (std::vector<std::string>{"0 9.0176419502777e-7 9.0176419503E-07",
+                                                        "1 9.00316316156e-7 9.0031631616E-07"}));
+  EXPECT_NE(script.find("stringcolumn(3)) with labels"), std::string::npos);
+}
+
+}  // namespace
