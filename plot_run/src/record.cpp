@@ -23,7 +23,8 @@ bool same_bits(console_io::real48 a, console_io::real48 b) noexcept {
 // The digits as the line showed them, without the blank that the scientific form keeps in
 // front of a positive value for its sign.
 std::string shown(const console_io::shown_value& v) {
-  std::string_view text = console_io::real_text(v.value, v.width, v.decimals).view();
+  const console_io::item_text item = console_io::real_text(v.value, v.width, v.decimals);
+  std::string_view text = item.view();
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   return std::string(text);
 }
