@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "plot_run/files.hpp"
 #include "plot_run/render.hpp"
 #include "plot_run/replay.hpp"
 #include "plot_run/transcript.hpp"
@@ -234,6 +235,18 @@ int main(int argc, char** argv) {
   if (!targets.plot.empty() && !plot::picture_kind_for(targets.plot)) {
     return usage_error("the picture " + targets.plot +
                        " needs the extension .svg, .png or .pdf (or - for text)");
+  }
+
+  // The files are checked before anything is read or run: a name that cannot be written is
+  // told at once.
+  for (const std::string* file : {&targets.plot, &targets.csv}) {
+    if (file->empty()) continue;
+    if (std::string why = plot::check_writable(*file); !why.empty()) {
+      return say(STDERR_FILENO,
+                 std::string("plot_run: the ") + (file == &targets.csv ? "CSV" : "picture") + ": " +
+                     why + "\n",
+                 plot::status_write_failed);
+    }
   }
 
   std::string bytes;

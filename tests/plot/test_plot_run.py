@@ -454,6 +454,9 @@ class Failures(unittest.TestCase):
                 self.assertEqual(status, 4, err)
                 self.assertIn("cannot write " + target, err)
                 self.assertIn(reason, err)
+                # A name that cannot be written is told before the transcript is read.
+                if target != "/dev/full":
+                    self.assertNotIn("a run of", err)
 
     @unittest.skipUnless(HAVE_GNUPLOT, "gnuplot is not installed")
     def test_file_names_are_passed_as_they_are(self):
