@@ -1,4 +1,5 @@
-# One picture: PROGRAM reads DIALOGUE, and plot_run draws its transcript into PICTURE.
+# One picture: PROGRAM reads DIALOGUE, and plot_run draws its transcript into PICTURE (making
+# the run again with the program beside it, for the exact values).
 # The programs talk UTF-8 under C.UTF-8 whatever the builder's locale.
 set(ENV{LANG} C.UTF-8)
 unset(ENV{LC_ALL})

@@ -10,7 +10,7 @@
 #include "console_io/cp866.hpp"
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
-#include "plot_run/program_outputs.hpp"
+#include "plot_run/run_record.hpp"
 
 using namespace console_io;
 
@@ -86,6 +86,9 @@ void value_line() {
   write_real(Y[K], 7, 3);
   write_line();
   io_check();
+  const bool forward = SIGN == -1;
+  record(forward ? "X" : "X_inverse", {K, 2, 0}, {X[K], 7, 3});
+  record(forward ? "Y" : "Y_inverse", {K, 2, 0}, {Y[K], 7, 3});
 }
 
 void forward_report() {
@@ -108,6 +111,8 @@ void forward_report() {
     write_real(QD, 7, 3);
     write_line();
     io_check();
+    record("MG", {K, 2, 0}, {MG, 7, 3});
+    record("QD", {K, 2, 0}, {QD, 7, 3});
   }
 }
 
@@ -137,7 +142,7 @@ const program_info about = {
     "Программа ничего не спрашивает. Она выводит первые шесть спектральных линий (K, X, Y,\n"
     "модуль MG и фаза QD в градусах), затем первые десять восстановленных отсчётов, и ждёт\n"
     "нажатия Enter.\n"_cp866,
-    plot::outputs_for_programs,  // --plot and --csv
+    plot::run_record_outputs,  // --plot and --csv
 };
 
 int main(int argc, char* argv[]) {

@@ -10,7 +10,7 @@
 #include "console_io/cp866.hpp"
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
-#include "plot_run/program_outputs.hpp"
+#include "plot_run/run_record.hpp"
 
 using namespace console_io;
 
@@ -41,8 +41,9 @@ real48 KG;       // harmonic coefficient
 real48 WT;       // phase of the fundamental at T
 real48 YT;       // the rebuilt signal at T
 
-// One report line: a label whose number follows it, then "=" and the value in its form.
-void harmonic_line(std::string_view label, real48 value, std::int16_t width,
+// One report line: a label whose number follows it, then "=" and the value in its form; the
+// value goes to the record as the series `name` at K.
+void harmonic_line(std::string_view label, std::string_view name, real48 value, std::int16_t width,
                    std::int16_t decimals) {
   write_str(label);
   write_int(K);
@@ -50,6 +51,7 @@ void harmonic_line(std::string_view label, real48 value, std::int16_t width,
   write_real(value, width, decimals);
   write_line();
   io_check();
+  record(name, {K, 0, 0}, {value, width, decimals});
 }
 
 // What --help tells of the program, and the pictures and data of its runs.
@@ -60,7 +62,7 @@ const program_info about = {
     "Программа ничего не спрашивает. Она выводит для каждой гармоники амплитуду, спектральную\n"
     "плотность и фазовый сдвиг, коэффициент гармоник и восстановленное значение сигнала, и ждёт\n"
     "нажатия Enter.\n"_cp866,
-    plot::outputs_for_programs,  // --plot and --csv
+    plot::run_record_outputs,  // --plot and --csv
 };
 
 int main(int argc, char* argv[]) {
@@ -101,10 +103,12 @@ int main(int argc, char* argv[]) {
   write_real(M0, 7, 3);
   write_line();
   io_check();
+  record("M", {0, 0, 0}, {M0, 7, 3});
   write_str("спектральная плотность на нулевой частоте S0="_cp866);
   write_real(S0, 17, -1);
   write_line();
   io_check();
+  record("S", {0, 0, 0}, {S0, 17, -1});
 
   // The harmonics; the phase is reduced into (-pi, 0].
   for (K = 1; K <= KM; ++K) {
@@ -114,10 +118,10 @@ int main(int argc, char* argv[]) {
     SQ = A * A + SQ;
     if (K == 1) A1 = A;
     QD = (Q * 180) / pi;
-    harmonic_line("амплитуда M"_cp866, (A * 2) / N, 7, 3);
-    harmonic_line("спектральная плотность S"_cp866, (A / N) / F, 17, -1);
-    harmonic_line("фазовый сдвиг в радианах Q"_cp866, Q, 7, 3);
-    harmonic_line("фазовый сдвиг в градусах QD"_cp866, QD, 7, 3);
+    harmonic_line("амплитуда M"_cp866, "M", (A * 2) / N, 7, 3);
+    harmonic_line("спектральная плотность S"_cp866, "S", (A / N) / F, 17, -1);
+    harmonic_line("фазовый сдвиг в радианах Q"_cp866, "Q", Q, 7, 3);
+    harmonic_line("фазовый сдвиг в градусах QD"_cp866, "QD", QD, 7, 3);
   }
 
   // The harmonic coefficient: harmonics 2 to 5 against the first.
@@ -126,6 +130,7 @@ int main(int argc, char* argv[]) {
   write_real(KG, 7, 3);
   write_line();
   io_check();
+  record("KG", {KG, 7, 3});
 
   // The signal rebuilt at T from M0 and the five harmonics.
   T = real48::nearest(5E-7);
@@ -140,6 +145,7 @@ int main(int argc, char* argv[]) {
   write_real(YT, 7, 3);
   write_line();
   io_check();
+  record("YT", {T}, {YT, 7, 3});
 
   read_line_end();
   io_check();

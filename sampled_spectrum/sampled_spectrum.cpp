@@ -10,7 +10,7 @@
 #include "console_io/cp866.hpp"
 #include "console_io/elementary.hpp"
 #include "console_io/real48.hpp"
-#include "plot_run/program_outputs.hpp"
+#include "plot_run/run_record.hpp"
 
 using namespace console_io;
 
@@ -57,7 +57,7 @@ const program_info about = {
     "ступенчатой и кусочно-линейной интерпретации отсчётов, и его фазовый угол, в вещественных\n"
     "числах real48.\n"
     "Программа ничего не спрашивает. Она выводит десять строк отчёта и ждёт нажатия Enter.\n"_cp866,
-    plot::outputs_for_programs,  // --plot and --csv
+    plot::run_record_outputs,  // --plot and --csv
 };
 
 int main(int argc, char* argv[]) {
@@ -89,16 +89,27 @@ int main(int argc, char* argv[]) {
   S1 = QA * T;
   S2 = QQA * T;
 
+  // Each line's value goes to the record once the line is out; S0, S1, S2 as S at 0, 1, 2.
   int_line("число интервалов разбиения N="_cp866, N);
+  record("N", {N, 0, 0});
   int_line("номер первого ненулевого отчета N1="_cp866, N1);
+  record("N1", {N1, 0, 0});
   int_line("номер последнего ненулевого отчета M="_cp866, M);
+  record("M", {M, 0, 0});
   real_line("шаг дискретизации в секундах T="_cp866, T);
+  record("T", {T});
   int_line("частота в герцах F="_cp866, F);
+  record("F", {F, 0, 0});
   real_line("амплитуда при решетчатой Y(T) S0="_cp866, S0);
+  record("S", {0, 0, 0}, {S0});
   real_line("амплитуда при ступенчатой Y(T) S1="_cp866, S1);
+  record("S", {1, 0, 0}, {S1});
   real_line("амплитуда при кусочно-линейной Y(T) S2="_cp866, S2);
+  record("S", {2, 0, 0}, {S2});
   real_line("фазовый угол в радианах FI="_cp866, FI);
+  record("FI", {FI});
   real_line("фазовый угол в градусах FID="_cp866, FID);
+  record("FID", {FID});
 
   read_line_end();
   io_check();

@@ -13,7 +13,7 @@
 #include "console_io/real48_group.hpp"
 #include "console_io/synthesis.hpp"
 #include "dialogue.hpp"
-#include "plot_run/program_outputs.hpp"
+#include "plot_run/run_record.hpp"
 
 using namespace console_io;
 using dialogue::prompt;
@@ -70,6 +70,7 @@ void write_pass(real48 T, real48 Y) {
   write_real(Y, 9, 5);
   write_line();
   io_check();
+  record("Y", {T, 5, 3}, {Y, 9, 5});
 }
 
 // What --help tells of the program, and the pictures and data of its runs.
@@ -81,7 +82,7 @@ const program_info about = {
     "Программа спрашивает по одному значению в строке: число гармоник N, A0, затем A1, B1, ...\n"
     "AN, BN, частоту F, шаг DT, начальное время T0 и максимальное время TM. Затем она выводит\n"
     "Y(T) для T = T0, T0+DT, ... до первого T не меньше TM и ждёт нажатия Enter.\n"_cp866,
-    plot::outputs_for_programs,  // --plot and --csv
+    plot::run_record_outputs,  // --plot and --csv
 };
 
 int main(int argc, char* argv[]) {
@@ -93,20 +94,27 @@ int main(int argc, char* argv[]) {
   io_check();
   prompt("введите A0"_cp866);
   A0 = read_value();
+  record_typed("A", 0, A0);  // each typed value goes to the record as it is taken
   for (int K = 1; K <= N; ++K) {
     prompt("введите A"_cp866, K);
     A[K] = read_value();
+    record_typed("A", K, A[K]);
     prompt("введите B"_cp866, K);
     B[K] = read_value();
+    record_typed("B", K, B[K]);
   }
   prompt("введите частоту F"_cp866);
   F = read_value();
+  record_typed("F", F);
   prompt("введите шаг выдачи сигнала по времени DT"_cp866);
   DT = read_value();
+  record_typed("DT", DT);
   prompt("введите начальное время T0"_cp866);
   T0 = read_value();
+  record_typed("T0", T0);
   prompt("введите максимальное время TM"_cp866);
   TM = read_value();
+  record_typed("TM", TM);
 
   H = 0;
   // The passes, one instant after another; the values at many of them are computed at once.

@@ -9,6 +9,38 @@ namespace plot {
 
 namespace {
 
+bool is_digit(char c) noexcept {
+  return c >= '0' && c <= '9';
+}
+
+// Advances over one or more digits; false when there is none.
+bool digits(std::string_view s, std::size_t& i) noexcept {
+  std::size_t start = i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  return i != start;
+}
+
+// The common decimal syntax that strtod, spreadsheets and gnuplot read:
+// [+-] (digits [. digits*] | . digits) [eE [+-] digits].
+bool is_plain_decimal(std::string_view s) noexcept {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  bool integer = digits(s, i);
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    bool fraction = digits(s, i);
+    if (!integer && !fraction) return false;
+  } else if (!integer) {
+    return false;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits(s, i)) return false;
+  }
+  return i == s.size();
+}
+
 // A gnuplot string in double quotes. Every text that goes in is one of ours; the escapes keep
 // even a stray quote or backslash from ending the string.
 std::string quoted(std::string_view text) {
@@ -48,10 +80,45 @@ void add_row(block& b, std::vector<std::string> cells) {
   b.rows.push_back(std::move(cells));
 }
 
+// Rows of x, y and the digits the report shows for y (the labels of bars).
+block with_shown(std::string name, const series* s) {
+  block b{std::move(name), {}};
+  if (s != nullptr) {
+    for (const point& p : s->points) add_row(b, {p.x, p.y, p.y_shown.empty() ? p.y : p.y_shown});
+  }
+  return b;
+}
+
 block from_series(std::string name, const series* s) {
   block b{std::move(name), {}};
   if (s != nullptr) {
     for (const point& p : s->points) add_row(b, {p.x, p.y});
+  }
+  return b;
+}
+
+// The value as its line showed it ("0.000", "-0.000"): zero to the digits shown.
+bool shown_as_zero(const point& p) {
+  return !p.y_shown.empty() && p.y_shown.find_first_not_of("-+0.") == std::string::npos;
+}
+
+// A phase series without the harmonics whose amplitude (in `amplitudes`, at the same x) the
+// report shows as zero: their phase is the arctangent of rounding noise. The numbers left out
+// go to `left_out` ("4", "4, 6").
+block phases_of(std::string name, const series* phases, const series* amplitudes,
+                std::string& left_out) {
+  block b{std::move(name), {}};
+  if (phases == nullptr) return b;
+  for (const point& p : phases->points) {
+    bool zero = false;
+    if (amplitudes != nullptr) {
+      for (const point& a : amplitudes->points) zero = zero || (a.x == p.x && shown_as_zero(a));
+    }
+    if (zero) {
+      left_out += (left_out.empty() ? "" : ", ") + p.x;
+    } else {
+      add_row(b, {p.x, p.y});
+    }
   }
   return b;
 }
@@ -119,15 +186,17 @@ void write_panel(std::string& out, const panel& p) {
     case look::bars:
       out += "set yrange [0:*]\n";
       out += "set offsets 0, 0, graph 0.12, 0\n";
+      // Each bar carries its value as the report shows it: bars that differ by less than the
+      // eye sees still read apart.
       out += "plot " + d + " " + use + " with boxes linestyle 2 notitle, " + d + " " + use +
-             ":(stringcolumn(2)) with labels offset 0,1 notitle\n";
+             ":(stringcolumn(3)) with labels offset 0,1 notitle\n";
       break;
   }
   // Each panel starts from the same axes.
   out += "set autoscale x\nset autoscale y\nset xtics autofreq\n";
 }
 
-std::string end_note(const transcript& t) {
+std::string end_note(const record& t) {
   switch (t.end) {
     case run_end::completed:
       return "";
@@ -142,10 +211,20 @@ std::string end_note(const transcript& t) {
 }
 
 // The one value of a series that holds a single quantity, when it is a checked number.
-std::string single(const transcript& t, std::string_view name) {
+std::string single(const record& t, std::string_view name) {
   const series* s = t.find(name);
-  if (s == nullptr || s->points.empty() || !is_data_number(s->points.front().y)) return "";
-  return s->points.front().y;
+  if (s == nullptr || s->points.empty()) return "";
+  const point& p = s->points.front();
+  // The digits as the report shows them, where it shows them.
+  const std::string& v = p.y_shown.empty() ? p.y : p.y_shown;
+  return is_data_number(v) ? v : "";
+}
+
+// The note of a phase panel whose harmonics `left_out` have no phase drawn.
+std::string without_phase(const std::string& index, const std::string& left_out,
+                          const std::string& amplitude) {
+  if (left_out.empty()) return "";
+  return "\nбез фазы при " + index + " = " + left_out + ": там " + amplitude + " = 0.000";
 }
 
 struct picture {
@@ -154,7 +233,7 @@ struct picture {
   std::vector<panel> panels;
 };
 
-picture synthesis_picture(const transcript& t) {
+picture synthesis_picture(const record& t) {
   picture pic;
   bool phases = t.source == program::series_synth_phase;
   pic.title = phases ? "series_synth_phase: сигнал по амплитудам и фазам гармоник"
@@ -180,7 +259,7 @@ picture synthesis_picture(const transcript& t) {
   pic.panels.push_back(panel{
       "Линейчатый спектр",
       "номер гармоники K",
-      phases ? "амплитуда A(K); при K = 0: A0/2" : "амплитуда √(A(K)² + B(K)²); при K = 0: A0/2",
+      phases ? "амплитуда |A(K)|; при K = 0: A0/2" : "амплитуда √(A(K)² + B(K)²); при K = 0: A0/2",
       &pic.blocks[1],
       look::stems,
       phases ? "($1 == 0 ? $2 / 2 : abs($2))" : "($1 == 0 ? $2 / 2 : sqrt($2 ** 2 + $3 ** 2))",
@@ -188,17 +267,23 @@ picture synthesis_picture(const transcript& t) {
   return pic;
 }
 
-picture fft_picture(const transcript& t) {
+picture fft_picture(const record& t) {
   picture pic;
   pic.title = "fft_demo: быстрое преобразование Фурье прямоугольного импульса";
   pic.blocks.reserve(3);
   pic.blocks.push_back(from_series("$MG", t.find("MG")));
-  pic.blocks.push_back(from_series("$QD", t.find("QD")));
+  std::string left_out;
+  pic.blocks.push_back(phases_of("$QD", t.find("QD"), t.find("MG"), left_out));
   pic.blocks.push_back(from_series("$X", t.find("X_inverse")));
   pic.panels.push_back(
       panel{"Прямое преобразование: модуль MG", "K", "MG", &pic.blocks[0], look::stems, "2", {}});
-  pic.panels.push_back(panel{
-      "Прямое преобразование: фаза QD", "K", "QD, градусы", &pic.blocks[1], look::stems, "2", {}});
+  pic.panels.push_back(panel{"Прямое преобразование: фаза QD" + without_phase("K", left_out, "MG"),
+                             "K",
+                             "QD, градусы",
+                             &pic.blocks[1],
+                             look::stems,
+                             "2",
+                             {}});
   pic.panels.push_back(panel{"Обратное преобразование: восстановленные отсчеты X",
                              "K",
                              "X",
@@ -209,14 +294,15 @@ picture fft_picture(const transcript& t) {
   return pic;
 }
 
-picture pulse_picture(const transcript& t) {
+picture pulse_picture(const record& t) {
   picture pic;
   pic.title = "pulse_harmonics: гармоники периодической последовательности импульсов";
   std::string kg = single(t, "KG");
   if (!kg.empty()) pic.title += "\nкоэффициент гармоник KG = " + kg;
   pic.blocks.reserve(2);
   pic.blocks.push_back(from_series("$M", t.find("M")));
-  pic.blocks.push_back(from_series("$QD", t.find("QD")));
+  std::string left_out;
+  pic.blocks.push_back(phases_of("$QD", t.find("QD"), t.find("M"), left_out));
   pic.panels.push_back(panel{"Амплитуды M0..M5 (M0: постоянная составляющая)",
                              "номер гармоники",
                              "M",
@@ -224,7 +310,7 @@ picture pulse_picture(const transcript& t) {
                              look::stems,
                              "2",
                              {}});
-  pic.panels.push_back(panel{"Фазовые сдвиги QD1..QD5",
+  pic.panels.push_back(panel{"Фазовые сдвиги QD1..QD5" + without_phase("K", left_out, "M"),
                              "номер гармоники",
                              "QD, градусы",
                              &pic.blocks[1],
@@ -234,10 +320,10 @@ picture pulse_picture(const transcript& t) {
   return pic;
 }
 
-picture sampled_picture(const transcript& t) {
+picture sampled_picture(const record& t) {
   picture pic;
   pic.title = "sampled_spectrum: спектр дискретизированного импульса";
-  pic.blocks.push_back(from_series("$S", t.find("S")));
+  pic.blocks.push_back(with_shown("$S", t.find("S")));
   std::string f = single(t, "F");
   pic.panels.push_back(
       panel{f.empty() ? "Амплитуда спектра" : "Амплитуда спектра при частоте F = " + f + " Гц",
@@ -273,7 +359,7 @@ std::optional<picture_kind> picture_kind_for(std::string_view path) noexcept {
   return std::nullopt;
 }
 
-std::string gnuplot_script(const transcript& t, const picture_options& options) {
+std::string gnuplot_script(const record& t, const picture_options& options) {
   picture pic;
   switch (t.source) {
     case program::series_synth:
@@ -296,7 +382,7 @@ std::string gnuplot_script(const transcript& t, const picture_options& options) 
   const int panels = static_cast<int>(pic.panels.size());
   const int width = panels == 1 ? 800 : panels == 2 ? 1200 : 1560;
   const int height = 520;
-  std::string out = "# The picture of a transcript of " + std::string(program_name(t.source)) +
+  std::string out = "# The picture of a run of " + std::string(program_name(t.source)) +
                     "; gnuplot writes it to its standard output.\n";
   out += "set encoding utf8\n";
   switch (options.kind) {

@@ -1,6 +1,7 @@
 // plot_run: the picture and the CSV of a saved transcript of one of the five programs.
 //
 //   plot_run [TRANSCRIPT] [-o FILE.svg|FILE.png|FILE.pdf|-] [--csv FILE] [--charset NAME]
+//   plot_run --record --program NAME [CSV] [-o ...]
 #include <fcntl.h>
 #include <getopt.h>
 #include <langinfo.h>
@@ -12,7 +13,10 @@
 #include <cstring>
 #include <string>
 
+#include "plot_run/files.hpp"
 #include "plot_run/render.hpp"
+#include "plot_run/replay.hpp"
+#include "plot_run/transcript.hpp"
 
 namespace {
 
@@ -21,6 +25,9 @@ constexpr const char* usage_text =
     "Draw the run of fft_demo, pulse_harmonics, sampled_spectrum, series_synth or\n"
     "series_synth_phase from its transcript (what the program printed), and give its\n"
     "numbers as CSV. TRANSCRIPT is a file; without one, or with -, standard input.\n"
+    "The run is made again: the program (beside plot_run, or on PATH) is given the\n"
+    "answers typed in the transcript, and its lines must be the transcript's. A\n"
+    "transcript of several runs gives the files of each, named FILE-1.svg, FILE-2.svg...\n"
     "\n"
     "  -o, --output FILE   write the picture to FILE, in the format of its extension:\n"
     "                      .svg, .png or .pdf; with -, draw it as text on standard\n"
@@ -30,12 +37,22 @@ constexpr const char* usage_text =
     "      --charset NAME  the transcript's character set (UTF-8, CP866, KOI8-R,\n"
     "                      CP1251, ISO-8859-5, ...); found from the bytes by default\n"
     "      --width N       the width of a text picture (default: the terminal's)\n"
+    "      --record        the input is the CSV of a run (what --csv writes), not a\n"
+    "                      transcript; --program names the program that ran\n"
+    "      --program NAME  the program of the run\n"
+    "      --end-status N  the status the recorded run ended with (0: its end)\n"
+    "      --time-limit S  give gnuplot at most S seconds (default 60, or\n"
+    "                      $PLOT_RUN_TIME_LIMIT)\n"
+    "      --run N         only the Nth run of the transcript\n"
+    "      --quiet         do not say on standard error what the input was\n"
+    "      --tell-as NAME  begin the messages with NAME (the program that ran)\n"
     "  -h, --help          show this help and end\n"
     "      --version       show the version and end\n"
     "\n"
     "The pictures are drawn by gnuplot (Debian package gnuplot-nox).\n"
     "Exit status: 0 done; 1 the input is not a transcript of one of the five programs\n"
-    "(or cannot be read); 2 wrong usage; 3 gnuplot missing or failing; 4 a file could\n"
+    "(or cannot be read, or is larger than 256 MiB); 2 wrong usage; 3 gnuplot missing or failing; "
+    "4 a file could\n"
     "not be written.\n";
 
 int usage_error(const std::string& what) {
@@ -51,7 +68,10 @@ int say(int fd, const std::string& text, int status) {
   return status;
 }
 
-// The whole input; false with errno set when a read fails.
+// The most plot_run reads: a transcript of 10^6 instants is some 30 MB.
+constexpr std::size_t input_limit = std::size_t{256} << 20;
+
+// The whole input; false with errno set when a read fails (EFBIG beyond input_limit).
 bool read_all(int fd, std::string& into) {
   char buffer[65536];
   for (;;) {
@@ -61,8 +81,29 @@ bool read_all(int fd, std::string& into) {
       if (errno == EINTR) continue;
       return false;
     }
+    if (into.size() + static_cast<std::size_t>(n) > input_limit) {
+      errno = EFBIG;
+      return false;
+    }
     into.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+// FILE.svg as FILE-2.svg for the second run; "-" and "" stay.
+std::string numbered(const std::string& path, std::size_t k) {
+  if (path.empty() || path == "-") return path;
+  std::size_t slash = path.rfind('/');
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  return path.substr(0, dot) + "-" + std::to_string(k) + path.substr(dot);
+}
+
+long number_option(const char* text, long lo, long hi, bool& ok) {
+  char* end = nullptr;
+  errno = 0;
+  long n = std::strtol(text, &end, 10);
+  ok = end != text && *end == '\0' && errno == 0 && n >= lo && n <= hi;
+  return n;
 }
 
 }  // namespace
@@ -71,7 +112,19 @@ int main(int argc, char** argv) {
   // The locale names the terminal's character set, in which a text picture is written.
   std::setlocale(LC_ALL, "");
 
-  enum { opt_csv = 256, opt_charset, opt_width, opt_version };
+  enum {
+    opt_csv = 256,
+    opt_charset,
+    opt_width,
+    opt_version,
+    opt_record,
+    opt_program,
+    opt_end_status,
+    opt_time_limit,
+    opt_quiet,
+    opt_tell_as,
+    opt_run
+  };
   static const option long_options[] = {
       {"output", required_argument, nullptr, 'o'},
       {"csv", required_argument, nullptr, opt_csv},
@@ -79,11 +132,23 @@ int main(int argc, char** argv) {
       {"width", required_argument, nullptr, opt_width},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, opt_version},
+      {"record", no_argument, nullptr, opt_record},
+      {"program", required_argument, nullptr, opt_program},
+      {"end-status", required_argument, nullptr, opt_end_status},
+      {"time-limit", required_argument, nullptr, opt_time_limit},
+      {"quiet", no_argument, nullptr, opt_quiet},
+      {"tell-as", required_argument, nullptr, opt_tell_as},
+      {"run", required_argument, nullptr, opt_run},
       {nullptr, 0, nullptr, 0},
   };
   plot::output_targets targets;
   plot::read_options how;
   bool output_given = false;
+  bool from_record = false;
+  bool quiet = false;
+  std::size_t chosen_run = 0;  // 0: every run
+  int end_status = 0;
+  targets.time_limit_seconds = plot::default_time_limit();
   opterr = 0;
   for (;;) {
     int c = getopt_long(argc, argv, ":o:h", long_options, nullptr);
@@ -113,6 +178,42 @@ int main(int argc, char** argv) {
         targets.text_columns = static_cast<int>(n);
         break;
       }
+      case opt_record:
+        from_record = true;
+        break;
+      case opt_program:
+        how.expected = plot::program_by_name(optarg);
+        if (!how.expected) return usage_error(std::string("no program named '") + optarg + "'");
+        break;
+      case opt_end_status: {
+        bool ok = false;
+        end_status = static_cast<int>(number_option(optarg, 0, 255, ok));
+        if (!ok)
+          return usage_error(std::string("--end-status takes 0 to 255, not '") + optarg + "'");
+        break;
+      }
+      case opt_time_limit: {
+        bool ok = false;
+        targets.time_limit_seconds = static_cast<int>(number_option(optarg, 1, 86400, ok));
+        if (!ok) {
+          return usage_error(std::string("--time-limit takes 1 to 86400 seconds, not '") + optarg +
+                             "'");
+        }
+        break;
+      }
+      case opt_quiet:
+        quiet = true;
+        break;
+      case opt_tell_as:
+        targets.name = optarg;
+        break;
+      case opt_run: {
+        bool ok = false;
+        chosen_run = static_cast<std::size_t>(number_option(optarg, 1, 1000000, ok));
+        if (!ok)
+          return usage_error(std::string("--run takes a run's number, not '") + optarg + "'");
+        break;
+      }
       case 'h':
         return say(STDOUT_FILENO, usage_text, plot::status_ok);
       case opt_version:
@@ -125,6 +226,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - optind > 1) return usage_error("only one transcript at a time");
+  if (from_record && !how.expected) return usage_error("--record needs --program");
   std::string input = optind < argc ? argv[optind] : "-";
   if (!output_given && targets.csv.empty()) targets.plot = "-";
   if (targets.plot == "-" && targets.csv == "-") {
@@ -133,6 +235,18 @@ int main(int argc, char** argv) {
   if (!targets.plot.empty() && !plot::picture_kind_for(targets.plot)) {
     return usage_error("the picture " + targets.plot +
                        " needs the extension .svg, .png or .pdf (or - for text)");
+  }
+
+  // The files are checked before anything is read or run: a name that cannot be written is
+  // told at once.
+  for (const std::string* file : {&targets.plot, &targets.csv}) {
+    if (file->empty()) continue;
+    if (std::string why = plot::check_writable(*file); !why.empty()) {
+      return say(STDERR_FILENO,
+                 std::string("plot_run: the ") + (file == &targets.csv ? "CSV" : "picture") + ": " +
+                     why + "\n",
+                 plot::status_write_failed);
+    }
   }
 
   std::string bytes;
@@ -155,7 +269,53 @@ int main(int argc, char** argv) {
   if (fd != STDIN_FILENO) ::close(fd);
 
   targets.transcript_name = input == "-" ? "standard input" : input;
-  targets.announce = true;
+  targets.announce = !quiet;
   targets.text_charset = nl_langinfo(CODESET);
-  return plot::write_run_outputs(bytes, how, targets);
+  if (from_record) {
+    // The set of the terminal the program ran on, in which it wants a text picture.
+    if (!how.charset.empty()) targets.text_charset = how.charset;
+    plot::record r;
+    r.source = *how.expected;
+    plot::set_end(r, end_status);
+    std::string error;
+    if (!plot::read_csv(bytes, r, error)) {
+      return say(STDERR_FILENO, targets.name + ": " + targets.transcript_name + ": " + error + "\n",
+                 plot::status_not_a_transcript);
+    }
+    return plot::write_outputs(plot::reduced(r), bytes, targets);
+  }
+  plot::runs_found found = plot::read_runs(bytes, how);
+  if (found.runs.empty()) {
+    return say(STDERR_FILENO, "plot_run: " + targets.transcript_name + ": " + found.error + "\n",
+               plot::status_not_a_transcript);
+  }
+  if (chosen_run > found.runs.size()) {
+    return usage_error("--run " + std::to_string(chosen_run) + ": the transcript holds " +
+                       std::to_string(found.runs.size()) + " run(s)");
+  }
+  const bool several = found.runs.size() > 1 && chosen_run == 0;
+  int status = plot::status_ok;
+  for (std::size_t k = 1; k <= found.runs.size(); ++k) {
+    if (chosen_run != 0 && k != chosen_run) continue;
+    const plot::run_text& run = found.runs[k - 1];
+    plot::replayed again = plot::replay(run);
+    if (again.status != plot::status_ok) {
+      say(STDERR_FILENO, "plot_run: " + targets.transcript_name + ": " + again.error + "\n", 0);
+      if (status == plot::status_ok) status = again.status;
+      continue;
+    }
+    if (targets.announce) {
+      say(STDERR_FILENO,
+          "plot_run: " + targets.transcript_name + ": a run of " + describe(run, again.r) + "\n",
+          0);
+    }
+    plot::output_targets these = targets;
+    if (several) {
+      these.plot = numbered(targets.plot, k);
+      these.csv = numbered(targets.csv, k);
+    }
+    int written = plot::write_outputs(plot::reduced(again.r), again.csv, these);
+    if (status == plot::status_ok) status = written;
+  }
+  return status;
 }

@@ -13,10 +13,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "console_io/encoding.hpp"
 #include "console_io/file_writer.hpp"
-#include "plot_run/csv.hpp"
+#include "plot_run/files.hpp"
 
 extern char** environ;
 
@@ -124,7 +125,46 @@ void tell(const output_targets& targets, const std::string& text) {
 
 }  // namespace
 
-gnuplot_result run_gnuplot(std::string_view script) {
+namespace {
+
+volatile sig_atomic_t stop_signal = 0;
+void on_stop(int signal_number) {
+  stop_signal = signal_number;
+}
+
+// SIGINT and SIGTERM caught while gnuplot draws, so that its whole process group is ended
+// before this process goes; the dispositions found are given back afterwards.
+class stop_signals_caught {
+ public:
+  stop_signals_caught() noexcept {
+    stop_signal = 0;
+    struct sigaction catch_it {};
+    catch_it.sa_handler = on_stop;
+    sigemptyset(&catch_it.sa_mask);
+    ::sigaction(SIGINT, &catch_it, &saved_int_);
+    ::sigaction(SIGTERM, &catch_it, &saved_term_);
+  }
+  ~stop_signals_caught() {
+    ::sigaction(SIGINT, &saved_int_, nullptr);
+    ::sigaction(SIGTERM, &saved_term_, nullptr);
+  }
+  stop_signals_caught(const stop_signals_caught&) = delete;
+  stop_signals_caught& operator=(const stop_signals_caught&) = delete;
+
+ private:
+  struct sigaction saved_int_ {};
+  struct sigaction saved_term_ {};
+};
+
+long long now_ms() noexcept {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+gnuplot_result run_gnuplot(std::string_view script, int time_limit_seconds) {
   gnuplot_result result;
   pipe_pair in, out, err;
   if (!make_pipe(in) || !make_pipe(out) || !make_pipe(err)) {
@@ -137,19 +177,25 @@ gnuplot_result run_gnuplot(std::string_view script) {
   posix_spawn_file_actions_adddup2(&actions, in.read_end.get(), STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out.write_end.get(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.write_end.get(), STDERR_FILENO);
+  // A process group of its own, so that gnuplot and whatever it starts can be ended together:
+  // at the time limit, or when this process is asked to stop.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  stop_signals_caught stop_caught;
   // The script on standard input and no argument: nothing of ours is on gnuplot's command line.
   char name[] = "gnuplot";
   char* argv[] = {name, nullptr};
   pid_t pid = 0;
-  int spawned = ::posix_spawnp(&pid, name, &actions, nullptr, argv, environ);
+  int spawned = ::posix_spawnp(&pid, name, &actions, &attributes, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) {
     result.status = status_plot_failed;
-    result.message =
-        spawned == ENOENT
-            ? "gnuplot is not installed (no gnuplot on PATH); install it, on Debian with "
-              "'apt-get install gnuplot-nox'"
-            : std::string("cannot start gnuplot: ") + std::strerror(spawned);
+    result.message = spawned == ENOENT
+                         ? std::string(no_gnuplot)
+                         : std::string("cannot start gnuplot: ") + std::strerror(spawned);
     return result;
   }
   in.read_end.reset();
@@ -157,6 +203,9 @@ gnuplot_result run_gnuplot(std::string_view script) {
   err.write_end.reset();
 
   std::string messages;
+  const long long deadline = now_ms() + static_cast<long long>(time_limit_seconds) * 1000;
+  bool out_of_time = false;
+  int exited_status = -1;  // gnuplot's wait status once it has ended
   {
     sigpipe_ignored no_sigpipe;
     std::size_t written = 0;
@@ -186,9 +235,26 @@ gnuplot_result run_gnuplot(std::string_view script) {
         err_slot = static_cast<int>(count);
         fds[count++] = pollfd{err.read_end.get(), POLLIN, 0};
       }
-      if (::poll(fds.data(), count, -1) < 0) {
+      if (stop_signal != 0) break;
+      long long left = deadline - now_ms();
+      if (left <= 0) {
+        out_of_time = true;
+        break;
+      }
+      // Once gnuplot has ended, a child of its that holds the pipes is not waited for.
+      if (exited_status < 0) {
+        int st = 0;
+        if (::waitpid(pid, &st, WNOHANG) == pid) exited_status = st;
+      }
+      int wait_ms = exited_status >= 0 ? 0 : static_cast<int>(std::min<long long>(left, 200));
+      int ready = ::poll(fds.data(), count, wait_ms);
+      if (ready < 0) {
         if (errno == EINTR) continue;
         break;
+      }
+      if (ready == 0) {
+        if (exited_status >= 0) break;
+        continue;
       }
       if (in_slot >= 0 && fds[in_slot].revents != 0) {
         ssize_t n = ::write(in.write_end.get(), script.data() + written, script.size() - written);
@@ -212,12 +278,44 @@ gnuplot_result run_gnuplot(std::string_view script) {
       drain(err_slot, err.read_end, err_open, messages);
     }
   }
-  int wait_status = 0;
-  while (::waitpid(pid, &wait_status, 0) < 0) {
-    if (errno != EINTR) {
-      wait_status = -1;
+  // gnuplot has closed its output: it is ending, within what is left of its time.
+  while (exited_status < 0 && stop_signal == 0 && !out_of_time) {
+    int st = 0;
+    pid_t got = ::waitpid(pid, &st, WNOHANG);
+    if (got == pid) {
+      exited_status = st;
+    } else if (got < 0 && errno != EINTR) {
       break;
+    } else if (now_ms() >= deadline) {
+      out_of_time = true;
+    } else {
+      ::poll(nullptr, 0, 10);
     }
+  }
+  // Whatever of gnuplot's group is still there ends now.
+  ::kill(-pid, SIGKILL);
+  int wait_status = exited_status;
+  if (wait_status < 0) {
+    while (::waitpid(pid, &wait_status, 0) < 0) {
+      if (errno != EINTR) {
+        wait_status = -1;
+        break;
+      }
+    }
+  }
+  if (stop_signal != 0) {
+    result.status = status_stopped;
+    result.stop_signal = stop_signal;
+    result.message = "stopped while gnuplot was drawing";
+    result.output.clear();
+    return result;
+  }
+  if (out_of_time) {
+    result.status = status_plot_failed;
+    result.message = "gnuplot did not finish within " + std::to_string(time_limit_seconds) +
+                     " seconds (the time limit; see --time-limit)";
+    result.output.clear();
+    return result;
   }
   bool exited_well = wait_status >= 0 && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
   if (!exited_well || result.output.empty()) {
@@ -239,29 +337,24 @@ gnuplot_result run_gnuplot(std::string_view script) {
 }
 
 int write_file(const std::string& path, std::string_view bytes, std::string& message) {
-  const bool standard_output = path == "-";
-  int fd = standard_output ? STDOUT_FILENO
-                           : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  const std::string shown = standard_output ? "the standard output" : path;
-  if (fd < 0) {
-    message = "cannot write " + shown + ": " + std::strerror(errno);
-    return status_write_failed;
-  }
-  // The console's writer: it waits where the descriptor would block, and a standard output
-  // whose reader has gone (`--csv - | head`) ends the program quietly, as its own lines do.
-  const console_io::write_outcome written = console_io::write_whole(fd, bytes);
-  if (standard_output && written.end == console_io::write_end::reader_gone) {
+  output_file file;
+  if (!file.open(path, message)) return status_write_failed;
+  file.write(bytes);
+  if (file.commit(message)) return status_ok;
+  if (file.reader_gone()) {
     message.clear();
     return console_io::exit_output_gone;
   }
-  int error = written.end == console_io::write_end::done ? 0 : written.error;
-  // The closing can report what the writes could not (a full disk on a network file system).
-  if (!standard_output && ::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) {
-    message = "cannot write " + shown + ": " + std::strerror(error);
-    return status_write_failed;
+  return status_write_failed;
+}
+
+int default_time_limit() noexcept {
+  if (const char* limit = std::getenv("PLOT_RUN_TIME_LIMIT")) {
+    char* end = nullptr;
+    long n = std::strtol(limit, &end, 10);
+    if (end != limit && *end == '\0' && n > 0 && n <= 86400) return static_cast<int>(n);
   }
-  return status_ok;
+  return 60;
 }
 
 int terminal_columns() noexcept {
@@ -278,8 +371,7 @@ int terminal_columns() noexcept {
   return 80;
 }
 
-int write_run_outputs(std::string_view transcript_bytes, const read_options& how,
-                      const output_targets& targets) {
+int write_outputs(const record& r, std::string_view csv, const output_targets& targets) {
   std::optional<picture_kind> kind;
   if (!targets.plot.empty()) {
     kind = picture_kind_for(targets.plot);
@@ -289,21 +381,13 @@ int write_run_outputs(std::string_view transcript_bytes, const read_options& how
       return status_usage;
     }
   }
-  read_result read = read_transcript(transcript_bytes, how);
-  if (!read.data) {
-    tell(targets, targets.transcript_name + ": " + read.error);
-    return status_not_a_transcript;
-  }
-  const transcript& t = *read.data;
-  if (targets.announce) tell(targets, targets.transcript_name + ": a transcript of " + describe(t));
-
   int status = status_ok;
   auto failed = [&status](int s) {
     if (status == status_ok) status = s;
   };
   if (!targets.csv.empty()) {
     std::string message;
-    if (int s = write_file(targets.csv, csv_text(t), message); s != status_ok) {
+    if (int s = write_file(targets.csv, csv, message); s != status_ok) {
       if (!message.empty()) tell(targets, "the CSV: " + message);
       failed(s);
     }
@@ -312,7 +396,12 @@ int write_run_outputs(std::string_view transcript_bytes, const read_options& how
     picture_options options;
     options.kind = *kind;
     options.text_columns = targets.text_columns > 0 ? targets.text_columns : terminal_columns();
-    gnuplot_result drawn = run_gnuplot(gnuplot_script(t, options));
+    gnuplot_result drawn = run_gnuplot(gnuplot_script(r, options), targets.time_limit_seconds);
+    if (drawn.status == status_stopped) {
+      // Asked to stop: the process ends by the same signal, as it would have without gnuplot.
+      ::signal(drawn.stop_signal, SIG_DFL);
+      ::raise(drawn.stop_signal);
+    }
     if (drawn.status != status_ok) {
       tell(targets, "cannot draw the picture: " + drawn.message);
       failed(drawn.status);

@@ -1,68 +1,34 @@
-// The CSV and the gnuplot script: exact CSV bytes, the structure of every script, and that no
-// byte of a transcript but a checked number ever reaches the script.
+// The gnuplot script of a record: the structure of every script, and that no text but a
+// checked number ever reaches it.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "plot_run/csv.hpp"
 #include "plot_run/gnuplot_script.hpp"
-#include "plot_run/transcript.hpp"
+#include "plot_run/record.hpp"
 
 namespace {
 
-std::string screen(std::initializer_list<std::string> lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
+// A record as its CSV gives it.
+plot::record from_csv(plot::program source, const std::string& rows,
+                      plot::run_end end = plot::run_end::completed, int error_code = 0) {
+  plot::record r;
+  r.source = source;
+  r.end = end;
+  r.error_code = error_code;
+  std::string error;
+  EXPECT_TRUE(plot::read_csv(std::string(plot::csv_header) + rows, r, error)) << error;
+  return r;
 }
 
-plot::transcript read(const std::string& bytes) {
-  plot::read_result r = plot::read_transcript(bytes);
-  EXPECT_TRUE(r.data) << r.error;
-  return r.data ? *r.data : plot::transcript{};
-}
-
-const std::string cosine = screen({"введите число гармоник",
-                                   "1",
-                                   "введите A0",
-                                   "0",
-                                   "введите A1",
-                                   "1",
-                                   "введите B1",
-                                   "0",
-                                   "введите частоту F",
-                                   "1",
-                                   "введите шаг выдачи сигнала по времени DT",
-                                   "0.125",
-                                   "введите начальное время T0",
-                                   "0",
-                                   "введите максимальное время TM",
-                                   "0.25",
-                                   "Y(0.000)=  1.00000",
-                                   "Y(0.125)=  0.70711",
-                                   "Y(0.250)=  0.00000",
-                                   ""});
-
-TEST(Csv, LongFormWithTheDigitsAsPrinted) {
-  EXPECT_EQ(plot::csv_text(read(cosine)),
-            "series,x,y\n"
-            "Y,0.000,1.00000\n"
-            "Y,0.125,0.70711\n"
-            "Y,0.250,0.00000\n"
-            "A,0,0\n"
-            "A,1,1\n"
-            "B,1,0\n"
-            "F,,1\n"
-            "DT,,0.125\n"
-            "T0,,0\n"
-            "TM,,0.25\n");
-}
-
-TEST(Csv, ARunThatPrintedNothingGivesTheHeaderAlone) {
-  plot::transcript t = read(screen({"результаты прямого быстрого преобразования фурье", "^C"}));
-  EXPECT_EQ(plot::csv_text(t), "series,x,y\n");
+// A cosine at three instants.
+plot::record cosine() {
+  return from_csv(plot::program::series_synth,
+                  "A,0,0,,\nA,1,1,,\nB,1,0,,\nF,,1,,\nDT,,0.125,,\nT0,,0,,\nTM,,0.25,,\n"
+                  "Y,0,1,0.000,1.00000\nY,0.125,0.707106781187,0.125,0.70711\n"
+                  "Y,0.25,0,0.250,0.00000\n");
 }
 
 // The data blocks of a script: name -> rows.
@@ -87,12 +53,11 @@ std::vector<std::pair<std::string, std::vector<std::string>>> blocks_of(const st
 
 TEST(Script, DataBlocksHoldTheSeries) {
   plot::picture_options svg;
-  std::string script = plot::gnuplot_script(read(cosine), svg);
+  std::string script = plot::gnuplot_script(cosine(), svg);
   auto blocks = blocks_of(script);
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0].first, "$Y");
-  EXPECT_EQ(blocks[0].second,
-            (std::vector<std::string>{"0.000 1.00000", "0.125 0.70711", "0.250 0.00000"}));
+  EXPECT_EQ(blocks[0].second, (std::vector<std::string>{"0 1", "0.125 0.707106781187", "0.25 0"}));
   // K, A(K), B(K); A0 at K = 0.
   EXPECT_EQ(blocks[1].first, "$C");
   EXPECT_EQ(blocks[1].second, (std::vector<std::string>{"0 0 0", "1 1 0"}));
@@ -115,7 +80,7 @@ TEST(Script, EveryKindHasItsTerminal) {
                              {plot::picture_kind::text, "set terminal dumb size 132,51"}};
   for (const kind_case& c : cases) {
     plot::picture_options options{c.kind, 132};
-    std::string script = plot::gnuplot_script(read(cosine), options);
+    std::string script = plot::gnuplot_script(cosine(), options);
     EXPECT_NE(script.find(c.terminal), std::string::npos) << script;
     std::string layout = c.kind == plot::picture_kind::text ? "layout 2,1" : "layout 1,2";
     EXPECT_NE(script.find("set multiplot " + layout), std::string::npos) << script;
@@ -137,11 +102,10 @@ TEST(Script, FileNamesGiveTheKind) {
 }
 
 TEST(Script, TheEndOfARunStandsInTheTitle) {
-  std::string bytes = screen({"введите число гармоник", "0", "введите A0", "2", "введите частоту F",
-                              "1", "введите шаг выдачи сигнала по времени DT", "1",
-                              "введите начальное время T0", "0", "введите максимальное время TM",
-                              "9", "Y(0.000)=  1.00000", "Runtime error 205 at 0001:2FA0."});
-  std::string script = plot::gnuplot_script(read(bytes), {});
+  plot::record r = from_csv(plot::program::series_synth,
+                            "A,0,2,,\nF,,1,,\nDT,,1,,\nT0,,0,,\nTM,,9,,\nY,0,1,0.000,1.00000\n",
+                            plot::run_end::run_time_error, 205);
+  std::string script = plot::gnuplot_script(r, {});
   EXPECT_NE(script.find("\\nвыполнение прервано ошибкой 205\""), std::string::npos) << script;
   // The spectrum holds A0 alone.
   auto blocks = blocks_of(script);
@@ -150,69 +114,41 @@ TEST(Script, TheEndOfARunStandsInTheTitle) {
 }
 
 TEST(Script, APanelWithoutValuesSaysSo) {
-  plot::transcript t = read(screen({"результаты прямого быстрого преобразования фурье",
-                                    "K= 1 X=  8.000 Y=  0.000", "MG=  0.500 QD=  0.000", "^C"}));
-  std::string script = plot::gnuplot_script(t, {});
+  plot::record r = from_csv(plot::program::fft_demo,
+                            "X,1,8,1,8.000\nY,1,0,1,0.000\nMG,1,0.5,1,0.500\nQD,1,0,1,0.000\n",
+                            plot::run_end::interrupted);
+  std::string script = plot::gnuplot_script(r, {});
   auto blocks = blocks_of(script);
   ASSERT_EQ(blocks.size(), 3u);
-  EXPECT_EQ(blocks[0].second, (std::vector<std::string>{"1 0.500"}));
+  EXPECT_EQ(blocks[0].second, (std::vector<std::string>{"1 0.5"}));
   EXPECT_TRUE(blocks[2].second.empty());
   EXPECT_NE(script.find("\"нет значений\""), std::string::npos);
   EXPECT_NE(script.find("выполнение прервано клавишей Ctrl-C"), std::string::npos);
 }
 
-// A data row: cells of digits, signs, points and exponent letters, one blank between them.
-bool only_numbers(const std::string& row) {
-  if (row.empty() || row.front() == ' ' || row.back() == ' ' || row.find("  ") != row.npos) {
-    return false;
-  }
-  return row.find_first_not_of("0123456789+-.eE ") == std::string::npos;
-}
-
-// Lines a transcript may hold where any text can stand: a typed line at the final wait, a
-// malformed answer, a line that only looks like a value.
+// Texts that could stand where a CSV's numbers do. (A series name of letters, such as "EOD",
+// is read, and never reaches the script: its data blocks bear names of their own.)
 const std::vector<std::string> hostile = {
-    "system(\"touch INJECTED\")",
-    "EOD",
-    "\"; system \"touch INJECTED\"; \"",
-    "'; set output '/tmp/INJECTED",
-    "Y(0.000)=  1.0\"; system(\"touch INJECTED\")",
-    "Y(1 || system(\"touch INJECTED\"))=  1.00000",
-    "1 \\\nsystem(\"touch INJECTED\")",
+    "system(\"touch INJECTED\")",        "EOD\nsystem",
+    "\"; system \"touch INJECTED\"; \"", "'; set output '/tmp/INJECTED",
+    "1.0\"; system(\"touch INJECTED\")", "1 || system(\"touch INJECTED\")",
 };
 
-TEST(Script, NothingTypedOrPrintedBesideNumbersReachesTheScript) {
+TEST(Script, NoCsvWithMoreThanNumbersIsRead) {
   for (const std::string& text : hostile) {
     SCOPED_TRACE(text);
-    // At the final wait of a run: the signal is read, the typed line is not.
-    std::string at_end =
-        screen({"введите число гармоник", "0", "введите A0", "2", "введите частоту F", "1",
-                "введите шаг выдачи сигнала по времени DT", "1", "введите начальное время T0", "0",
-                "введите максимальное время TM", "0", "Y(0.000)=  1.00000", text});
-    // As an answer: malformed, so the run ends with error 106 right behind it.
-    std::string answer = screen(
-        {"введите число гармоник", "0", "введите A0", text, "Runtime error 106 at 0001:00A2."});
-    for (const std::string& bytes : {at_end, answer}) {
-      plot::read_result r = plot::read_transcript(bytes);
-      if (!r.data) continue;  // not a transcript: nothing is drawn at all
-      for (plot::picture_kind kind : {plot::picture_kind::svg, plot::picture_kind::text}) {
-        std::string script = plot::gnuplot_script(*r.data, {kind, 80});
-        EXPECT_EQ(script.find("INJECTED"), std::string::npos) << script;
-        EXPECT_EQ(script.find("system"), std::string::npos) << script;
-        for (const auto& [name, rows] : blocks_of(script)) {
-          for (const std::string& row : rows) {
-            EXPECT_TRUE(only_numbers(row)) << row;
-          }
-        }
-      }
-      EXPECT_EQ(plot::csv_text(*r.data).find("INJECTED"), std::string::npos);
+    for (const std::string& row : {"Y," + text + ",1,0.000,1.00000\n", "Y,0," + text + ",,\n",
+                                   "Y,0,1,0.000," + text + "\n", text + ",0,1,,\n"}) {
+      plot::record r;
+      std::string error;
+      EXPECT_FALSE(plot::read_csv(std::string(plot::csv_header) + row, r, error)) << row;
     }
   }
 }
 
 TEST(Script, ACheckedNumberOnlyEntersADataBlock) {
   // Series built by hand, past the reader: the script still lets no other text through.
-  plot::transcript t;
+  plot::record t;
   t.source = plot::program::series_synth;
   t.all.push_back({"Y", {{"0", "1"}, {"0.5", "1\nEOD\nsystem(\"touch INJECTED\")"}, {"1", "2"}}});
   t.all.push_back({"A", {{"0", "2"}, {"1", "x\"y"}}});
@@ -223,6 +159,38 @@ TEST(Script, ACheckedNumberOnlyEntersADataBlock) {
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[0].second, (std::vector<std::string>{"0 1", "1 2"}));
   EXPECT_EQ(blocks[1].second, (std::vector<std::string>{"0 2 0"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Script, PicturesSayWhatTheyDraw) {
+  // No phase where the amplitude shows as zero, and the panel says so.
+  plot::record pulse = from_csv(plot::program::pulse_harmonics,
+                                "M,3,0.152,3,0.152\nQD,3,-118.125,3,-118.125\n"
+                                "M,4,2e-13,4,0.000\nQD,4,-12.5,4,-12.500\n"
+                                "KG,,0.813694173445,,0.814\n");
+  std::string script = plot::gnuplot_script(pulse, {});
+  auto blocks = blocks_of(script);
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[1].second, (std::vector<std::string>{"3 -118.125"}));
+  EXPECT_NE(script.find("без фазы при K = 4: там M = 0.000"), std::string::npos) << script;
+  EXPECT_NE(script.find("KG = 0.814"), std::string::npos) << script;  // as the report shows it
+  // Magnitudes are said to be magnitudes.
+  plot::record phases = from_csv(plot::program::series_synth_phase,
+                                 "A,0,1,,\nA,1,-2,,\nQ,1,0.5,,\nY,0,-1,0.000,-1.00000\n");
+  EXPECT_NE(plot::gnuplot_script(phases, {}).find("амплитуда |A(K)|"), std::string::npos);
+  // Bars carry the digits the report shows.
+  plot::record bars = from_csv(plot::program::sampled_spectrum,
+                               "S,0,9.0176419502777e-7,0,9.0176419503E-07\n"
+                               "S,1,9.00316316156e-7,1,9.0031631616E-07\n");
+  script = plot::gnuplot_script(bars, {});
+  blocks = blocks_of(script);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].second, (std::vector<std::string>{"0 9.0176419502777e-7 9.0176419503E-07",
+                                                        "1 9.00316316156e-7 9.0031631616E-07"}));
+  EXPECT_NE(script.find("stringcolumn(3)) with labels"), std::string::npos);
 }
 
 }  // namespace

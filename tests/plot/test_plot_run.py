@@ -1,5 +1,7 @@
-"""plot_run as users meet it: the golden transcripts, real runs of the programs piped into it,
-the pictures gnuplot makes of them, and every way it fails.
+"""plot_run as users meet it: the golden transcripts, real runs of the programs piped into it
+(logs of several runs, typescripts of script(1), runs cut short), the pictures gnuplot makes of
+them, and every way it fails. plot_run makes each run again from the answers typed in it, so
+the CSV of a transcript is the one the program itself writes for those answers.
 
 The programs are run by the one runner (tests/support/program_runs.py), the golden transcripts
 read by its reader (tests/support/golden.py).
@@ -18,7 +20,7 @@ import xml.etree.ElementTree as ET
 
 import program_runs
 from golden import FOLDER, Transcript, transcripts
-from program_runs import DEFAULT_ENV
+from program_runs import DEFAULT_ENV, program
 
 GOLDEN = FOLDER
 HAVE_GNUPLOT = shutil.which("gnuplot", path=DEFAULT_ENV["PATH"]) is not None
@@ -43,6 +45,9 @@ def plot_run(*args, stdin=b"", env=None, cwd=None):
     return p.status, p.stdout, p.stderr.decode("utf-8", "replace")
 
 
+CSV_HEADER = ["series", "x", "y", "x_shown", "y_shown"]
+
+
 def csv_rows(data):
     rows = list(csv.reader(io.StringIO(data.decode("ascii"))))
     return rows[0], [tuple(r) for r in rows[1:]]
@@ -50,8 +55,8 @@ def csv_rows(data):
 
 def by_series(rows):
     series = {}
-    for name, x, y in rows:
-        series.setdefault(name, []).append((x, y))
+    for name, x, y, x_shown, y_shown in rows:
+        series.setdefault(name, []).append((x, y, x_shown, y_shown))
     return series
 
 
@@ -61,70 +66,29 @@ def golden_screen(path):
     return t.program, t.lines
 
 
-def expected_series(name, lines):
-    s = {}
+def own_csv(name, answers):
+    """(status, stdout, CSV) of the program's own run with --csv."""
+    with tempfile.TemporaryDirectory() as d:
+        target = os.path.join(d, "run.csv")
+        p = program_runs.run_piped(name, answers, args=["--csv", target])
+        return p.status, p.stdout, pathlib.Path(target).read_bytes()
 
-    def add(series, x, y):
-        s.setdefault(series, []).append((x, y))
 
-    if name in ("series_synth", "series_synth_phase"):
-        prompts = {"введите частоту F": "F", "введите шаг выдачи сигнала по времени DT": "DT",
-                   "введите начальное время T0": "T0", "введите максимальное время TM": "TM"}
-        pending = None
-        for typed, text in lines:
-            if typed:
-                if pending and text.split():
-                    add(*pending, text.split()[0])
-                    pending = None
-                continue
-            m = re.fullmatch(r"введите (A|B|фазу в радианах Q)(\d+)", text)
-            if m:
-                pending = ({"A": "A", "B": "B"}.get(m.group(1), "Q"), m.group(2))
-            elif text in prompts:
-                pending = (prompts[text], "")
-            m = re.fullmatch(r"Y\((\S+)\)=\s*(\S+)", text)
-            if m:
-                add("Y", m.group(1), m.group(2))
-    elif name == "fft_demo":
-        table = None
-        for _, text in lines:
-            if "прямого" in text:
-                table = ""
-            elif "обратного" in text:
-                table = "_inverse"
-            m = re.fullmatch(r"K=\s*(\d+) X=\s*(\S+) Y=\s*(\S+)", text)
-            if m:
-                k = m.group(1)
-                add("X" + table, k, m.group(2))
-                add("Y" + table, k, m.group(3))
-            m = re.fullmatch(r"MG=\s*(\S+) QD=\s*(\S+)", text)
-            if m:
-                add("MG", k, m.group(1))
-                add("QD", k, m.group(2))
-    elif name == "pulse_harmonics":
-        for _, text in lines:
-            m = re.fullmatch(r".* (M|S|QD|Q)(\d)=\s*(\S+)", text)
-            if m:
-                add(m.group(1), m.group(2), m.group(3))
-            m = re.fullmatch(r".* (KG|YT)(?:\(T\))?=\s*(\S+)", text)
-            if m:
-                add(m.group(1), "", m.group(2))
-    elif name == "sampled_spectrum":
-        for _, text in lines:
-            m = re.fullmatch(r".* (N|N1|M|T|F|FI|FID|S0|S1|S2)=\s*(\S+)", text)
-            if m:
-                if m.group(1).startswith("S"):
-                    add("S", m.group(1)[1], m.group(2))
-                else:
-                    add(m.group(1), "", m.group(2))
-    return s
+def assert_shown_in(test, rows, screen):
+    """Every digit a row shows stands in the screen, in the order of the rows."""
+    text, at = screen.decode("utf-8"), 0
+    for row in rows:
+        if row[4]:
+            found = text.find(row[4], at)
+            test.assertGreaterEqual(found, 0, row)
+            at = found + len(row[4])
 
 
 golden_files = transcripts
 
 
 class GoldenTranscripts(unittest.TestCase):
-    def test_every_golden_transcript_gives_its_series(self):
+    def test_every_golden_transcript_gives_the_programs_own_record(self):
         files = golden_files()
         self.assertGreaterEqual(len(files), 19)
         for path in files:
@@ -132,29 +96,108 @@ class GoldenTranscripts(unittest.TestCase):
                 name, lines = golden_screen(path)
                 status, out, err = plot_run(str(path), "--csv", "-")
                 self.assertEqual(status, 0, err)
+                self.assertIn(f"a run of {name} in UTF-8", err)
                 header, rows = csv_rows(out)
-                self.assertEqual(header, ["series", "x", "y"])
-                got = by_series(rows)
-                expected = expected_series(name, lines)
-                self.assertTrue(expected)
-                for series, values in expected.items():
-                    self.assertEqual(got.get(series), values, series)
-                self.assertEqual(set(got), set(expected))
-                self.assertIn(f"a transcript of {name} in UTF-8", err)
+                self.assertEqual(header, CSV_HEADER)
+                self.assertTrue(rows)
+                # The program's own CSV for the answers typed (the golden file's "> " lines).
+                answers = "".join(text + "\n" for typed, text in lines if typed).encode()
+                _, _, own = own_csv(name, answers)
+                self.assertEqual(out, own)
+                screen = "".join(text + "\n" for _, text in lines).encode()
+                assert_shown_in(self, rows, screen)
 
-    def test_the_raw_screen_in_every_character_set(self):
-        # What the program writes (CR LF, no annotation), in each set the console knows.
+    def test_the_raw_screen_in_every_character_set_and_line_end(self):
+        # What the program writes (no annotation), in each set the console knows.
         for path in [GOLDEN / "pulse_harmonics.txt", GOLDEN / "series_synth" / "cosine.txt"]:
             name, lines = golden_screen(path)
-            screen = "".join(text + "\r\n" for _, text in lines)
             _, reference, _ = plot_run(str(path), "--csv", "-")
-            for codec, charset in [("utf-8", "UTF-8"), ("cp866", "CP866"), ("koi8_r", "KOI8-R"),
-                                   ("cp1251", "CP1251"), ("iso8859_5", "ISO-8859-5")]:
-                with self.subTest(transcript=path.name, charset=charset):
-                    status, out, err = plot_run("--csv", "-", stdin=screen.encode(codec))
-                    self.assertEqual(status, 0, err)
-                    self.assertEqual(out, reference)
-                    self.assertIn(f"standard input: a transcript of {name} in {charset}", err)
+            for end in ["\r\n", "\n"]:
+                screen = "".join(text + end for _, text in lines)
+                for codec, charset in [("utf-8", "UTF-8"), ("cp866", "CP866"),
+                                       ("koi8_r", "KOI8-R"), ("cp1251", "CP1251"),
+                                       ("iso8859_5", "ISO-8859-5")]:
+                    with self.subTest(transcript=path.name, charset=charset, end=end):
+                        status, out, err = plot_run("--csv", "-", stdin=screen.encode(codec))
+                        self.assertEqual(status, 0, err)
+                        self.assertEqual(out, reference)
+                        self.assertIn(f"standard input: a run of {name} in {charset}", err)
+
+
+class Transcripts(unittest.TestCase):
+    """Transcripts as users keep them."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.path = pathlib.Path(self.dir.name)
+
+    def test_a_log_of_two_runs_gives_the_files_of_each(self):
+        _, first, first_csv = own_csv("series_synth", HARMONICS_101)
+        _, second, second_csv = own_csv("fft_demo", b"\n")
+        status, _, err = plot_run("--csv", str(self.path / "log.csv"), stdin=first + second)
+        self.assertEqual(status, 0, err)
+        self.assertEqual((self.path / "log-1.csv").read_bytes(), first_csv)
+        self.assertEqual((self.path / "log-2.csv").read_bytes(), second_csv)
+        self.assertIn("a run of series_synth in UTF-8, from line 1", err)
+        self.assertIn("a run of fft_demo in UTF-8, from line", err)
+        # One of them by its number.
+        status, out, err = plot_run("--run", "2", "--csv", "-", stdin=first + second)
+        self.assertEqual((status, out), (0, second_csv), err)
+        status, _, err = plot_run("--run", "3", "--csv", "-", stdin=first + second)
+        self.assertEqual(status, 2)
+        self.assertIn("holds 2 run(s)", err)
+
+    def test_an_empty_line_typed_before_an_answer(self):
+        answers = b"1\n\n\n0\n1\n\n0\n1\n0.25\n0\n1\n\n"
+        run_status, screen, own = own_csv("series_synth", answers)
+        self.assertEqual(run_status, 0)
+        status, out, err = plot_run("--csv", "-", stdin=screen)
+        self.assertEqual((status, out), (0, own), err)
+
+    def test_a_transcript_that_is_not_what_the_program_prints(self):
+        _, screen, _ = own_csv("series_synth", HARMONICS_101)
+        lines = screen.split(b"\r\n")
+        changed = lines[30][:-1] + (b"0" if lines[30][-1:] != b"0" else b"1")
+        tampered = b"\r\n".join(lines[:30] + [changed] + lines[31:])
+        status, out, err = plot_run("--csv", "-", stdin=tampered)
+        self.assertEqual((status, out), (1, b""))
+        self.assertIn("line 31 is not what series_synth prints there", err)
+        self.assertIn(lines[30].decode(), err)
+
+    def test_a_run_cut_short_gives_the_record_of_the_lines_shown(self):
+        _, screen, own = own_csv("series_synth", HARMONICS_101)
+        lines = screen.split(b"\r\n")
+        shown = 12 + 1 + 10  # the dialogue (12 prompts, 12 answers; 24 lines) and ten instants
+        for how, data, end in [
+                ("interrupted", b"\r\n".join(lines[:34]) + b"\r\n^C\r\n", "interrupted (^C)"),
+                ("cut inside a line", b"\r\n".join(lines[:34]) + b"\r\nY(0.1", "stops before"),
+                ("cut at a line end", b"\r\n".join(lines[:34]) + b"\r\n", "stops before")]:
+            with self.subTest(how=how):
+                status, out, err = plot_run("--csv", "-", stdin=data)
+                self.assertEqual(status, 0, err)
+                self.assertIn(end, err)
+                _, rows = csv_rows(out)
+                self.assertEqual(len([r for r in rows if r[0] == "Y"]), 10)
+                self.assertTrue(own.startswith(out))
+        del shown
+
+    def test_a_typescript_of_a_terminal_session(self):
+        if shutil.which("script") is None:
+            self.skipTest("script(1) is not installed")
+        typescript = self.path / "typescript"
+        answers = [b"1", b"0", b"1", b"0", b"1", b"0.25", b"0", b"1", b""]
+        prompt = "введите".encode()
+        # Each answer at its prompt; the Enter of the final wait once the last instant is shown.
+        typed = [(prompt, a) for a in answers[:-1]] + [(b"Y(1.000)", answers[-1])]
+        output = at_a_terminal(["script", "-q", "-c", program("series_synth"), str(typescript)],
+                               80, typed)
+        self.assertIn(b"Y(1.000)", output)
+        status, out, err = plot_run(str(typescript), "--csv", "-")
+        self.assertEqual(status, 0, err)
+        _, _, own = own_csv("series_synth", b"".join(a + b"\n" for a in answers))
+        self.assertEqual(out, own)
+        self.assertIn("a run of series_synth in UTF-8, from line 2", err)
 
 
 @unittest.skipUnless(HAVE_GNUPLOT, "gnuplot is not installed")
@@ -166,32 +209,35 @@ class Pictures(unittest.TestCase):
 
     def synth_run(self, answers):
         status, stdout = run_piped("series_synth", answers)
-        lines = program_runs.lf(stdout).decode("utf-8").split("\n")
-        signal = [m.groups() for m in map(re.compile(r"Y\((\S+)\)=\s*(\S+)").fullmatch, lines) if m]
-        return status, stdout, signal
+        return status, stdout
 
     def test_csv_of_a_run_of_101_instants(self):
-        run_status, screen, signal = self.synth_run(HARMONICS_101)
+        run_status, screen = self.synth_run(HARMONICS_101)
         self.assertEqual(run_status, 0)
-        self.assertEqual(len(signal), 101)
         status, out, err = plot_run("--csv", "-", stdin=screen)
         self.assertEqual(status, 0, err)
-        self.assertTrue(out.startswith(b"series,x,y\n"))
+        self.assertTrue(out.startswith(b"series,x,y,x_shown,y_shown\n"))
         self.assertNotIn(b"\r", out)
         header, rows = csv_rows(out)
         series = by_series(rows)
-        self.assertEqual(series["Y"], signal)
-        self.assertEqual(series["A"], [("0", "0"), ("1", "0"), ("2", "0"), ("3", "0")])
-        self.assertEqual(series["B"], [("1", "1"), ("2", "0"), ("3", "0.333")])
-        self.assertEqual(series["DT"], [("", "0.01")])
-        # A decimal point, never a comma, and every value reads as a number.
-        for _, x, y in rows:
+        self.assertEqual(len(series["Y"]), 101)
+        self.assertEqual([a[:2] for a in series["A"]], [("0", "0"), ("1", "0"), ("2", "0"),
+                                                         ("3", "0")])
+        self.assertEqual([b[:2] for b in series["B"]], [("1", "1"), ("2", "0"), ("3", "0.333")])
+        self.assertEqual(series["DT"], [("", "0.01", "", "")])
+        assert_shown_in(self, rows, screen)
+        # A decimal point, never a comma, and every value reads as a number; the instants are
+        # those the program formed, 0.01 apart.
+        for _, x, y, _, _ in rows:
             float(y)
             if x:
                 float(x)
+        instants = [float(x) for x, _, _, _ in series["Y"]]
+        for a, b in zip(instants, instants[1:]):
+            self.assertAlmostEqual(b - a, 0.01, places=9)
 
     def test_svg_of_it_holds_one_curve_across_the_whole_t_axis(self):
-        _, screen, signal = self.synth_run(HARMONICS_101)
+        _, screen = self.synth_run(HARMONICS_101)
         target = self.path / "signal.svg"
         status, _, err = plot_run("-o", str(target), stdin=screen)
         self.assertEqual(status, 0, err)
@@ -234,17 +280,17 @@ class Pictures(unittest.TestCase):
                 self.assertEqual(status, 0, err)
                 self.assertEqual(out, b"")
                 self.assertTrue(target.read_bytes().startswith(magic))
-                self.assertIn("a transcript of fft_demo", err)
+                self.assertIn("a run of fft_demo", err)
 
     def test_a_run_time_error_in_the_middle(self):
-        run_status, screen, signal = self.synth_run(OVERFLOW_AT_3)
+        run_status, screen = self.synth_run(OVERFLOW_AT_3)
         self.assertEqual(run_status, 205)
-        self.assertEqual([t for t, _ in signal], ["0.000", "1.000", "2.000"])
         transcript = self.path / "run.txt"
         transcript.write_bytes(screen)
         status, out, err = plot_run(str(transcript), "--csv", "-")
         self.assertEqual(status, 0, err)
-        self.assertEqual(by_series(csv_rows(out)[1])["Y"], signal)
+        self.assertEqual([r[2] for r in by_series(csv_rows(out)[1])["Y"]],
+                         ["0.000", "1.000", "2.000"])
         self.assertIn("ended with run-time error 205", err)
         status, _, err = plot_run(str(transcript), "-o", str(self.path / "run.svg"))
         self.assertEqual(status, 0, err)
@@ -258,7 +304,7 @@ class Pictures(unittest.TestCase):
         transcript.write_bytes(screen)
         for columns in [60, 100, 150]:
             with self.subTest(columns=columns):
-                output = at_a_terminal(str(transcript), columns)
+                output = at_a_terminal([program("plot_run"), str(transcript)], columns)
                 lines = output.decode("utf-8").replace("\r\n", "\n").split("\n")
                 widest = max(len(line) for line in lines)
                 self.assertLessEqual(widest, columns)
@@ -285,11 +331,19 @@ class Pictures(unittest.TestCase):
         self.assertIn("Прямое преобразование".encode("koi8_r"), out)
 
 
-def at_a_terminal(transcript, columns):
-    """The output of plot_run on `transcript` when its standard output is a terminal `columns`
-    wide."""
-    with program_runs.pty("plot_run", args=[transcript], size=(50, columns),
-                          stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as t:
+def at_a_terminal(argv, columns, answers=()):
+    """The output of a command whose standard input and output are a terminal `columns` wide.
+    Each answer is a (marker, line) pair: the line is typed once the marker has been shown
+    one time more than for the answers before it with the same marker."""
+    from pty_session import PtySession
+    with PtySession(argv[0], args=argv[1:], size=(50, columns), env=DEFAULT_ENV,
+                    stdin=None if answers else subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL) as t:
+        typed = {}
+        for marker, line in answers:
+            typed[marker] = typed.get(marker, 0) + 1
+            t.expect_count(marker, typed[marker])
+            t.send(line + b"\r")
         t.finish()
         return t.output
 
@@ -314,6 +368,10 @@ class Failures(unittest.TestCase):
         status, _, err = plot_run(str(self.path / "missing.txt"))
         self.assertEqual(status, 1)
         self.assertIn("cannot read", err)
+        # What it reads is capped.
+        status, _, err = plot_run("/dev/zero")
+        self.assertEqual(status, 1)
+        self.assertIn("cannot read /dev/zero: File too large", err)
 
     def test_gnuplot_missing(self):
         target = self.path / "x.svg"
@@ -327,7 +385,7 @@ class Failures(unittest.TestCase):
         status, out, err = plot_run(str(self.transcript), "-o", str(target), "--csv", "-",
                                     env={"PATH": str(self.path)})
         self.assertEqual(status, 3)
-        self.assertTrue(out.startswith(b"series,x,y\n"))
+        self.assertTrue(out.startswith(b"series,x,y,x_shown,y_shown\n"))
 
     def test_gnuplot_failing(self):
         fake = self.path / "gnuplot"
@@ -342,9 +400,11 @@ class Failures(unittest.TestCase):
     @unittest.skipUnless(HAVE_GNUPLOT, "gnuplot is not installed")
     def test_unwritable_outputs(self):
         (self.path / "plain").write_text("a file, not a directory")
-        cases = [("-o", str(self.path / "no" / "such" / "dir.svg"), "No such file or directory"),
-                 ("--csv", str(self.path / "no" / "x.csv"), "No such file or directory"),
-                 ("-o", str(self.path / "plain" / "x.png"), "Not a directory"),
+        (self.path / "d.svg").mkdir()
+        cases = [("-o", str(self.path / "no" / "such" / "dir.svg"), "no folder"),
+                 ("--csv", str(self.path / "no" / "x.csv"), "no folder"),
+                 ("-o", str(self.path / "plain" / "x.png"), "is not a folder"),
+                 ("-o", str(self.path / "d.svg"), "it is a folder"),
                  ("--csv", "/dev/full", "No space left on device")]
         for option, target, reason in cases:
             with self.subTest(option=option, target=target):
@@ -352,6 +412,9 @@ class Failures(unittest.TestCase):
                 self.assertEqual(status, 4, err)
                 self.assertIn("cannot write " + target, err)
                 self.assertIn(reason, err)
+                # A name that cannot be written is told before the transcript is read.
+                if target != "/dev/full":
+                    self.assertNotIn("a run of", err)
 
     @unittest.skipUnless(HAVE_GNUPLOT, "gnuplot is not installed")
     def test_file_names_are_passed_as_they_are(self):
@@ -365,7 +428,8 @@ class Failures(unittest.TestCase):
     def test_usage_errors(self):
         cases = [["--no-such-option"], ["-o"], [str(self.transcript), str(self.transcript)],
                  ["-o", "signal.txt", str(self.transcript)], ["-o", "-", "--csv", "-"],
-                 ["--width", "12"], ["--width", "wide"]]
+                 ["--width", "12"], ["--width", "wide"], ["--record"], ["--program", "nosuch"],
+                 ["--run", "0"], ["--time-limit", "0"]]
         for args in cases:
             with self.subTest(args=args):
                 status, out, err = plot_run(*args)

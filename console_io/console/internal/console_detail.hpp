@@ -71,9 +71,9 @@ void set_program_name(const char* name) noexcept;
 
 // The exit sequence shared by halt and the run-time error exit (exit.cpp).
 [[noreturn]] void end_program(int code, bool run_time_error, std::uint32_t place) noexcept;
-// The files the command line asked for (--plot, --csv; nullptr: not asked), written from the
-// console's transcript when the run ends; the console keeps its transcript from now on.
-void write_at_end(const program_info& info, const char* picture, const char* csv);
+// The files the command line asked for (--plot, --csv), made ready by the program's outputs:
+// from now on record() hands them the run's values, and the end of the run completes them.
+void write_at_end(const program_info& info);
 // Every way the run ends calls this once, after the terminal is given back and the last output
 // is written: it writes those files, and gives the status to end with (`status`, or theirs
 // when the run itself ended with 0). At most once; later calls give `status` back.

@@ -66,7 +66,7 @@ const std::array option_table = {
                "по окончании рисунок в ФАЙЛ .svg, .png или .pdf;\n"
                "                             с -: текстом после вывода, по ширине терминала"_cp866,
                take_picture},
-    option_row{"csv", "ФАЙЛ"_cp866.data(), "по окончании числа в ФАЙЛ CSV (series,x,y)"_cp866,
+    option_row{"csv", "ФАЙЛ"_cp866.data(), "числа в ФАЙЛ CSV (series,x,y,x_shown,y_shown)"_cp866,
                take_csv},
 };
 
@@ -120,9 +120,10 @@ constexpr std::string_view run_statuses =
 
 // For a program that writes files at the end.
 constexpr std::string_view about_files =
-    "Рисунок и CSV пишутся по выводу программы, когда она заканчивается, также после\n"
-    "ошибки или Ctrl-C (по тому, что выведено до них); сам вывод от них не меняется.\n"
-    "Коды 3 и 4 за них - только когда программа сама дошла до конца.\n"_cp866;
+    "Рисунок и CSV - по значениям, которые программа вычисляет и выводит; CSV пишется по ходу\n"
+    "работы и встаёт на место файла по её окончании, также после ошибки или Ctrl-C (с тем,\n"
+    "что выведено до них); сам вывод от них не меняется. Коды 3 и 4 за них - до первого\n"
+    "запроса (нет папки, имя - папка, нет gnuplot) или когда программа сама дошла до конца.\n"_cp866;
 
 void show_help(const program_info& info, const char*) {
   std::string text;
@@ -268,10 +269,14 @@ void start_up(int argc, char* argv[], const program_info& info) {
     std::string_view problem = info.outputs->check_picture(detail::picture_file);
     if (!problem.empty()) detail::usage_error(info, problem, detail::picture_file);
   }
-  start_up();
+  // The files are made ready before the first prompt, so that a file that cannot be written
+  // is told before anything is typed.
   if (detail::picture_file != nullptr || detail::csv_file != nullptr) {
-    detail::write_at_end(info, detail::picture_file, detail::csv_file);
+    int status = info.outputs->open(info, detail::picture_file, detail::csv_file);
+    if (status != 0) std::_Exit(status);
   }
+  start_up();
+  if (detail::picture_file != nullptr || detail::csv_file != nullptr) detail::write_at_end(info);
 }
 
 }  // namespace console_io

@@ -15,19 +15,18 @@ namespace console_io {
 namespace detail {
 namespace {
 
-struct files_at_end {
-  const program_info* info = nullptr;
-  const char* picture = nullptr;
-  const char* csv = nullptr;
-};
-files_at_end asked;
+// The program whose outputs take the run's record; nullptr while no file is asked for.
+const program_info* record_taker = nullptr;
 volatile std::sig_atomic_t in_signal_handler = 0;
+
+void hand_over(const recorded_value& v) {
+  if (record_taker != nullptr) record_taker->outputs->record(v);
+}
 
 }  // namespace
 
-void write_at_end(const program_info& info, const char* picture, const char* csv) {
-  asked = {&info, picture, csv};
-  active_console().keep_transcript();
+void write_at_end(const program_info& info) {
+  record_taker = &info;
 }
 
 void exit_from_signal_handler() noexcept {
@@ -39,15 +38,17 @@ int end_of_run(int status, bool output_lost) noexcept {
   if (in_signal_handler != 0) return status;
   // No thread of a computation goes on while the run ends, nor is left behind by the exit.
   stop_workers();
-  if (done || asked.info == nullptr) return status;
+  if (done || record_taker == nullptr) return status;
   done = true;
+  const program_info& info = *record_taker;
+  record_taker = nullptr;  // the record is complete
   // A failing operation in there must not enter this exit again: without a handler it throws,
   // and the writer catches what it throws.
   set_run_error_handler(nullptr);
   console* c = open_console();
-  if (c == nullptr) return status;
-  finished_run run{status, c->transcript(), c->charset().name(), output_lost};
-  int written = asked.info->outputs->write(*asked.info, run, asked.picture, asked.csv);
+  finished_run run{status, c != nullptr ? c->charset().name() : std::string_view("UTF-8"),
+                   output_lost};
+  int written = info.outputs->write(info, run);
   return status == 0 ? written : status;
 }
 
@@ -72,9 +73,6 @@ void end_program(int code, bool run_time_error, std::uint32_t place) noexcept {
     std::size_t size = m.text().copy(line.data(), line.size());
     for (char c : std::string_view("\r\n")) line[size++] = c;
     write_standard_output({line.data(), size});
-    if (in_signal_handler == 0) {
-      if (console* c = open_console()) c->add_to_transcript({line.data(), size});
-    }
   }
   _exit(end_of_run(code & 0xFF, false));
 }
@@ -92,6 +90,22 @@ void run_error_exit(int code, error_place place) {
 }
 
 }  // namespace detail
+
+void record(std::string_view series, shown_value x, shown_value y) {
+  detail::hand_over({series, true, x, y, false});
+}
+
+void record(std::string_view series, shown_value y) {
+  detail::hand_over({series, false, {}, y, false});
+}
+
+void record_typed(std::string_view series, real48 x, real48 y) {
+  detail::hand_over({series, true, {x}, {y}, true});
+}
+
+void record_typed(std::string_view series, real48 y) {
+  detail::hand_over({series, false, {}, {y}, true});
+}
 
 void halt(int code) {
   detail::end_program(code, false, 0);

@@ -1,5 +1,5 @@
-// The picture of a transcript as a gnuplot script: the series as inline data blocks, titles and
-// axis names of our own. Nothing of the transcript but re-checked numbers reaches the script,
+// The picture of a run's record as a gnuplot script: the series as inline data blocks, titles
+// and axis names of our own. Nothing of the record but re-checked numbers reaches the script,
 // and the script names no file: gnuplot writes the picture to its standard output.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "plot_run/transcript.hpp"
+#include "plot_run/record.hpp"
 
 namespace plot {
 
@@ -21,7 +21,7 @@ struct picture_options {
   int text_columns = 80;  // the width of a text picture, in characters
 };
 
-std::string gnuplot_script(const transcript& t, const picture_options& options);
+std::string gnuplot_script(const record& t, const picture_options& options);
 
 // A value fit for a data block: a number as the programs print it or in the common decimal
 // syntax, and nothing else.

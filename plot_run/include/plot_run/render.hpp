@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "plot_run/gnuplot_script.hpp"
-#include "plot_run/transcript.hpp"
+#include "plot_run/record.hpp"
 
 namespace plot {
 
@@ -18,19 +18,27 @@ inline constexpr int status_not_a_transcript = 1;  // or the input could not be 
 inline constexpr int status_usage = 2;
 inline constexpr int status_plot_failed = 3;   // gnuplot missing, or failing
 inline constexpr int status_write_failed = 4;  // a file (or the standard output) not written
+// Not an exit status: gnuplot was ended because this process was asked to stop.
+inline constexpr int status_stopped = -1;
 
 struct gnuplot_result {
   int status = status_ok;  // status_ok or status_plot_failed
   std::string output;      // what gnuplot wrote to its standard output: the picture
   std::string message;     // why it failed
+  int stop_signal = 0;     // with status_stopped: the signal that asked to stop
 };
 
 // Runs `gnuplot` (found on PATH) with the script on its standard input and collects its
-// standard output. Its own messages are kept for the failure message only.
-gnuplot_result run_gnuplot(std::string_view script);
+// standard output. Its own messages are kept for the failure message only. A gnuplot that has
+// not ended within the time limit, or when SIGINT or SIGTERM comes, is ended with its whole
+// process group.
+gnuplot_result run_gnuplot(std::string_view script, int time_limit_seconds);
 
-// Writes the bytes to the file at `path` ("-": the standard output), created or truncated;
-// status_write_failed with a message when any write or the closing fails;
+// The time limit of gnuplot when none is given: $PLOT_RUN_TIME_LIMIT seconds, else 60.
+int default_time_limit() noexcept;
+
+// Writes the bytes to the file at `path` ("-": the standard output) whole or not at all
+// (output_file); status_write_failed with a message when it fails;
 // console_io::exit_output_gone, with no message, when the standard output has no reader.
 int write_file(const std::string& path, std::string_view bytes, std::string& message);
 
@@ -46,14 +54,14 @@ struct output_targets {
   std::string text_charset;  // the set the text picture is written in; empty: UTF-8
   std::string name = "plot_run";  // in front of every message on the standard error
   std::string transcript_name = "the transcript";  // what the messages call the transcript
-  bool announce = false;  // say on the standard error which program's transcript was found
+  bool announce = false;        // say on the standard error which program's transcript was found
+  int time_limit_seconds = 60;  // for gnuplot
 };
 
-// The picture and the CSV of a run from its transcript: the bytes the program wrote up to the
-// end of the run (its normal end, a run-time error or the interrupt key), read as `how` says.
-// The CSV is written first, then the picture; every failure is told on the standard error and
-// the status is that of the first one. The transcript itself is never changed.
-int write_run_outputs(std::string_view transcript_bytes, const read_options& how,
-                      const output_targets& targets);
+// The picture and the CSV of a run: `csv` is its record as the program wrote it (rows in the
+// order of the run), `drawn` the record as the picture shows it. The CSV is written first, then
+// the picture; every failure is told on the standard error and the status is that of the first
+// one.
+int write_outputs(const record& drawn, std::string_view csv, const output_targets& targets);
 
 }  // namespace plot

@@ -1,9 +1,14 @@
-// The transcript of a run of one of the five programs, read back into the series it printed.
+// A transcript of runs of the five programs, read for what identifies each run: which program
+// ran and what was typed. The values are not read from it: the run is made again with the same
+// answers (replay.hpp), and the transcript's lines are checked against what the program prints.
 //
 // A transcript is what a program wrote: its prompts and labels, the echo of every typed line,
-// its values, and how it ended (a run-time error line, "^C", or the final wait), each line ended
-// by CR LF, in the character set of the terminal it ran on. Every value keeps its digits exactly
-// as they stand in the transcript; nothing is recomputed. Pure functions: bytes in, series out.
+// its values, and how it ended (a run-time error line, "^C", or the final wait). Its lines end
+// by CR LF or LF, in the character set of the terminal it ran on (any of the console's five);
+// a typescript of script(1) keeps its header and trailer lines and the terminal's escape
+// sequences, and a log may hold several runs, one after the other. The annotated form of the
+// test suite's golden files ("#" lines first, typed lines as "> text") is read too. Pure
+// functions: bytes in, runs out.
 #pragma once
 
 #include <optional>
@@ -11,50 +16,23 @@
 #include <string_view>
 #include <vector>
 
+#include "plot_run/record.hpp"
+
 namespace plot {
 
-enum class program {
-  fft_demo,
-  pulse_harmonics,
-  sampled_spectrum,
-  series_synth,
-  series_synth_phase
-};
-
-std::string_view program_name(program p) noexcept;
-std::optional<program> program_by_name(std::string_view name) noexcept;
-
-// One value: x is its abscissa as printed (a time, a harmonic number, the K of a line), empty for
-// a quantity that stands alone (the frequency F, the harmonic coefficient KG).
-struct point {
-  std::string x;
-  std::string y;
-  friend bool operator==(const point&, const point&) = default;
-};
-
-struct series {
-  std::string name;  // ASCII, as the program names the quantity: "Y", "MG", "QD", "S", "A"
-  std::vector<point> points;
-};
-
-enum class run_end {
-  completed,       // the program reached its final wait (or its last line)
-  run_time_error,  // a "Runtime error nnn at ssss:oooo." line
-  interrupted,     // the interrupt key: "^C"
-  cut_short,       // the transcript stops before the program's last line
-};
-
-struct transcript {
+// One run found in a transcript.
+struct run_text {
   program source = program::fft_demo;
   // A synthesis run without harmonics: series_synth_phase prints the same dialogue, so the
   // bytes cannot tell the two apart.
   bool twin_alike = false;
-  std::string charset;  // the set its bytes were read in, as iconv names it
-  run_end end = run_end::completed;
-  int error_code = 0;  // the number of the run-time error, with run_end::run_time_error
-  std::vector<series> all;
-
-  const series* find(std::string_view name) const noexcept;
+  std::string charset;             // the set its bytes were read in, as iconv names it
+  std::size_t first_line = 1;      // where the run begins in the transcript
+  std::vector<std::string> lines;  // its lines as a screen shows them, in CP866
+  bool cut = false;                // the last line has no line end
+  std::vector<std::string> typed;  // the lines typed at its prompts, in CP866
+  bool input_ended = false;        // a prompt found the input ended: the reads after gave 0
+  std::size_t values_typed = 0;    // the typed lines that a read took a value from
 };
 
 struct read_options {
@@ -66,29 +44,38 @@ struct read_options {
   std::optional<program> expected;
 };
 
-struct read_result {
-  std::optional<transcript> data;
-  std::string error;  // why the bytes are not a transcript, when data is empty
+struct runs_found {
+  std::vector<run_text> runs;
+  std::string error;  // why the bytes are not a transcript, when runs is empty
 };
 
-// Reads a transcript as the program wrote it, or in the annotated form of the test suite's
-// golden files ("#" comment lines first, typed lines as "> text").
-read_result read_transcript(std::string_view bytes, const read_options& options = {});
+runs_found read_runs(std::string_view bytes, const read_options& options = {});
 
-// "series_synth (UTF-8): Y 101 values, A 4, B 3, F 1, DT 1, T0 1, TM 1; ended normally"
-std::string describe(const transcript& t);
+// How the transcript's lines of a run stand against the lines the program printed for its
+// answers (with the input closed at its final wait).
+struct comparison {
+  std::string error;            // the line that differs, when one does
+  std::size_t lines_shown = 0;  // the program's lines that the transcript shows whole
+  run_end end = run_end::completed;
+  int error_code = 0;
+};
 
-// The syntax of a value the programs print: an optional "-", digits, an optional fraction and
-// an optional exponent "E" with its sign ("-0.000", "32", " 9.0176419503E-07" without blank).
-bool is_printed_number(std::string_view text) noexcept;
+comparison compare(const run_text& run, const std::vector<std::string>& printed,
+                   int printed_status);
 
-// The common decimal syntax that strtod, spreadsheets and gnuplot read:
-// [+-] (digits [. digits*] | . digits) [eE [+-] digits].
-bool is_plain_decimal(std::string_view text) noexcept;
+// The program's lines: its output (in CP866) split as a screen shows it.
+std::vector<std::string> screen_lines(std::string_view cp866_text, bool* cut = nullptr);
 
-// A typed real as the program took it: the token itself when it is in the common decimal
-// syntax that spreadsheets and gnuplot read ("5", "-.5e-1", "1E-20"), otherwise (".", "1E$A")
-// the shortest decimal of its value; nothing when the token is malformed.
-std::optional<std::string> typed_real(std::string_view token);
+// The CSV of the replayed run cut to what the transcript showed: its rows in order while the
+// digits each shows stand in `shown` (the lines shown, in order) and no more typed values than
+// the run took.
+std::string cut_to_shown(std::string_view csv, const std::vector<std::string>& shown,
+                         std::size_t values_typed);
+
+// The bytes in CP866, when they are text of the character set named.
+std::optional<std::string> decode_to_cp866(std::string_view bytes, const std::string& charset);
+
+// "series_synth in UTF-8, from line 1: Y 3 values, A 2; the run went to its end"
+std::string describe(const run_text& run, const record& r);
 
 }  // namespace plot

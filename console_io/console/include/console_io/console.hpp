@@ -12,7 +12,7 @@ namespace console_io {
 
 // The exit statuses of the program's own besides 0 and the run-time errors (106 to 207): a
 // command line it does not take, output it could not write, and the interrupt key. A program
-// with run_outputs adds theirs (3 and 4) for a run that itself ended with 0.
+// with run_outputs adds theirs (3 and 4), before the run or for a run that itself ended with 0.
 inline constexpr int exit_usage = 2;
 inline constexpr int exit_write_error = 4;
 inline constexpr int exit_interrupted = 255;
@@ -21,38 +21,62 @@ inline constexpr int exit_interrupted = 255;
 // cursor) and watches the interrupt key. A program calls it before its first statement.
 void start_up();
 
-// The end of a run, as the files written from its transcript see it (run_outputs).
+// The end of a run, as the files written from its record see it (run_outputs).
 struct finished_run {
   int status;  // the status the run ends with: 0, a run-time error, exit_interrupted,
                // exit_write_error
-  // Everything the run wrote to its standard output, the message of a run-time error included,
-  // as a pipe receives it: in the terminal's character set (`charset`, as iconv names it) and
-  // without what only a terminal is sent (the steps back across a wrapped row, a line drawn
-  // again after a stop). On a terminal the screen shows the same text.
-  std::string_view transcript;
-  std::string_view charset;
-  bool output_lost;  // the standard output failed, and its failure ended the run
+  std::string_view charset;  // the terminal's character set, as iconv names it
+  bool output_lost;          // the standard output failed, and its failure ended the run
+};
+
+// How a value is shown: the real48 itself and the form of write_real that shows it.
+struct shown_value {
+  real48 value;
+  std::int16_t width = 17;
+  std::int16_t decimals = -1;
+};
+
+// One value of the run's record, as the program hands it over.
+struct recorded_value {
+  std::string_view series;  // the quantity's name: "Y", "MG", "A"
+  bool has_x;               // false for a value that stands alone (F, KG)
+  shown_value x;
+  shown_value y;
+  bool typed;  // typed at a prompt, so no line showed it in the form given
 };
 
 struct program_info;
 
-// The files a run leaves besides its output, asked for by --plot FILE and --csv FILE. The console
-// takes these two options only from a program that gives it these functions, and knows nothing
-// of pictures itself: it keeps the transcript while the program runs and hands it over once, at
-// the end.
+// The files a run leaves besides its output, asked for by --plot FILE and --csv FILE: made from
+// the run's record, the values the program hands over with record() as it shows them. The
+// console takes these two options only from a program that gives it these functions, and knows
+// nothing of pictures itself.
 struct run_outputs {
   // Before the run: empty when a picture can be written to `file`, else the problem (CP866) that
   // makes the command line a usage error.
   std::string_view (*check_picture)(const char* file) noexcept;
+  // Before the run, after the check: makes ready the files asked for (nullptr when not asked).
+  // 0 when they can be written, else the status the program ends with at once (3 or 4), the
+  // reason told on the standard error.
+  int (*open)(const program_info& program, const char* picture, const char* csv) noexcept;
+  // During the run: one value of the record.
+  void (*record)(const recorded_value& value) noexcept;
   // When the run has ended (normally, by a run-time error, by the interrupt key, or by output it
-  // could not write; the terminal is given back by then): writes the picture (`picture`) and the
-  // CSV (`csv`) asked for, each nullptr when not asked, telling every failure on the standard
-  // error. Gives 0 when all was written, else the status for a run that ended with 0.
-  // It does not run after a division fault of the processor, whose exit happens inside the
-  // signal handler, where starting a process or using the heap is not safe.
-  int (*write)(const program_info& program, const finished_run& run, const char* picture,
-               const char* csv) noexcept;
+  // could not write; the terminal is given back by then): completes the files, telling every
+  // failure on the standard error. Gives 0 when all was written, else the status for a run
+  // that ended with 0. It does not run after a division fault of the processor, whose exit
+  // happens inside the signal handler, where starting a process or using the heap is not safe.
+  int (*write)(const program_info& program, const finished_run& run) noexcept;
 };
+
+// The run's record, for --plot and --csv: `y`, of the quantity `series` at `x`, as the line just
+// written and checked showed them. Nothing happens when no file was asked for.
+void record(std::string_view series, shown_value x, shown_value y);
+// A value that stands alone.
+void record(std::string_view series, shown_value y);
+// A value typed at a prompt (at `x`, the K of "введите A1").
+void record_typed(std::string_view series, real48 x, real48 y);
+void record_typed(std::string_view series, real48 y);
 
 // What a program tells about itself on its command line.
 struct program_info {
