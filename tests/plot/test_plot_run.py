@@ -157,7 +157,7 @@ class Transcripts(unittest.TestCase):
 
     def test_a_transcript_that_is_not_what_the_program_prints(self):
         _, screen, _ = own_csv("series_synth", HARMONICS_101)
-        lines = screen.split(b"\r\n")
+        lines = program_runs.lf(screen).split(b"\n")
         changed = lines[30][:-1] + (b"0" if lines[30][-1:] != b"0" else b"1")
         tampered = b"\r\n".join(lines[:30] + [changed] + lines[31:])
         status, out, err = plot_run("--csv", "-", stdin=tampered)
@@ -167,7 +167,7 @@ class Transcripts(unittest.TestCase):
 
     def test_a_run_cut_short_gives_the_record_of_the_lines_shown(self):
         _, screen, own = own_csv("series_synth", HARMONICS_101)
-        lines = screen.split(b"\r\n")
+        lines = program_runs.lf(screen).split(b"\n")
         shown = 12 + 1 + 10  # the dialogue (12 prompts, 12 answers; 24 lines) and ten instants
         for how, data, end in [
                 ("interrupted", b"\r\n".join(lines[:34]) + b"\r\n^C\r\n", "interrupted (^C)"),

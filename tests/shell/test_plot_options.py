@@ -20,6 +20,7 @@ import pyte
 
 import process_state
 import program_runs
+from program_runs import program
 from shell_support import ANSWERS, ENV, PROGRAMS, RUN_TIMEOUT, pty, run
 
 HAVE_GNUPLOT = shutil.which("gnuplot", path=ENV["PATH"]) is not None
@@ -114,7 +115,8 @@ class Piped(Files):
         output = run("series_synth", [], HARMONICS_101).stdout.decode("utf-8")
         lines = signal_lines((self.dir / "run0.csv").read_bytes())
         self.assertEqual(len(lines), 101)
-        self.assertEqual([line for line in output.split("\r\n") if line.startswith("Y(")], lines)
+        shown = output.replace("\r\n", "\n").split("\n")
+        self.assertEqual([line for line in shown if line.startswith("Y(")], lines)
 
     def test_the_instants_are_exact_however_few_digits_the_line_shows(self):
         # A 1 kHz cosine every 10 microseconds: the lines show T with three decimals, the CSV
@@ -300,21 +302,21 @@ class Failures(Files):
         old = self.dir / "run.csv"
         old.write_bytes(b"the previous file\n")
         # A run that waits for its last answer, its CSV half written, is killed.
-        program = subprocess.Popen([os.environ["SERIES_SYNTH"], "--csv", str(old)],
+        running = subprocess.Popen([program("series_synth"), "--csv", str(old)],
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, env=ENV)
-        program.stdin.write(b"1\n0\n1\n0\n1\n0.001\n0\n100\n")
-        program.stdin.flush()
+        running.stdin.write(b"1\n0\n1\n0\n1\n0.001\n0\n100\n")
+        running.stdin.flush()
         shown = b""
         while shown.count(b"Y(") < 20000:  # well into the streamed CSV
-            chunk = program.stdout.read1(65536)
+            chunk = running.stdout.read1(65536)
             self.assertTrue(chunk)
             shown += chunk
-        program.kill()
-        program.wait(timeout=RUN_TIMEOUT)
-        program.stdin.close()
-        program.stdout.close()
-        program.stderr.close()
+        running.kill()
+        running.wait(timeout=RUN_TIMEOUT)
+        running.stdin.close()
+        running.stdout.close()
+        running.stderr.close()
         self.assertEqual(old.read_bytes(), b"the previous file\n")
         self.assertEqual([p.name for p in self.dir.iterdir()], ["run.csv"])
 
@@ -324,7 +326,7 @@ class Failures(Files):
         script = (f"mount -t tmpfs -o size=64k tmpfs {self.dir} && "
                   f"printf 'the previous file\\n' > {self.dir}/run.csv && "
                   f"printf '1\\n0\\n1\\n0\\n1\\n0.001\\n0\\n10\\n\\n' | "
-                  f"{os.environ['SERIES_SYNTH']} --csv {self.dir}/run.csv > /dev/null; "
+                  f"{program('series_synth')} --csv {self.dir}/run.csv > /dev/null; "
                   f"echo status $?; cat {self.dir}/run.csv; ls -A {self.dir}")
         p = subprocess.run(["unshare", "-m", "sh", "-c", script], capture_output=True,
                            env=ENV, timeout=RUN_TIMEOUT)

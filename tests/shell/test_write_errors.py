@@ -125,7 +125,7 @@ class PipeOutput(unittest.TestCase):
                 p.stderr.close()
                 self.assertEqual(got, blocking.stdout)
                 if args:  # the CSV behind the lines
-                    self.assertTrue(got[len(plain.stdout):].startswith(b"series,x,y\n"))
+                    self.assertTrue(got[len(plain.stdout):].startswith(b"series,x,y,"))
                     self.assertGreater(len(got) - len(plain.stdout), 4 * capacity)
 
     def test_a_pipe_closed_in_the_middle_of_the_csv(self):
