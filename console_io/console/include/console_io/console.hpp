@@ -23,8 +23,8 @@ void start_up();
 
 // The end of a run, as the files written from its record see it (run_outputs).
 struct finished_run {
-  int status;  // the status the run ends with: 0, a run-time error, exit_interrupted,
-               // exit_write_error
+  int status;                // the status the run ends with: 0, a run-time error, exit_interrupted,
+                             // exit_write_error
   std::string_view charset;  // the terminal's character set, as iconv names it
   bool output_lost;          // the standard output failed, and its failure ended the run
 };
