@@ -46,6 +46,7 @@ class TerminalKinds(unittest.TestCase):
             env = {k: v for k, v in DEFAULT_ENV.items() if k != "TERM"}
             with self.subTest(name), pty_session("console_echo", env={**env, **term}) as s:
                 s.expect(PROMPT)
+                s.wait_for_raw()  # the keys for the console's editor, not the terminal's
                 s.send(keys)
                 s.expect(b"got:" + b"x" * 70 + b"\r\n")
                 screen = s.screen()
@@ -152,6 +153,21 @@ class WaysOut(unittest.TestCase):
             s.expect(b"got:ab\r\n")
             s.send(b"q\r")
             self.assertEqual(s.finish(), 0)
+            self.assertEqual(s.attributes(), s.original)
+
+    def test_bursts_of_stops_and_continues_leave_the_program_running(self):
+        # A supervisor may send SIGCONT right behind SIGTSTP, before the stop has taken hold:
+        # whatever the order in which they meet the program's handlers, it goes on.
+        with pty_session("exit_interrupt", job_control=True) as s:
+            s.expect(b"ready\r\n")
+            pid = s.program_pid()
+            for _ in range(30):
+                os.kill(pid, signal.SIGTSTP)
+                os.kill(pid, signal.SIGCONT)
+            process_state.wait_until(lambda: process_state.state(pid) != "T",
+                                     "the program runs again", 10)
+            self.assertEqual(s.finish(), 0)
+            self.assertTrue(s.screen().endswith(b"done\r\nafter\r\n"), s.screen())
             self.assertEqual(s.attributes(), s.original)
 
     def test_division_fault(self):

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,6 +41,8 @@ namespace {
 volatile std::sig_atomic_t break_pending = 0;
 // The program was continued after a stop while a line was being collected.
 volatile std::sig_atomic_t continued_in_line = 0;
+// How many times the program was continued (on_stop).
+volatile std::sig_atomic_t continues = 0;
 // The window changed its size: its width is asked again before the next output.
 volatile std::sig_atomic_t window_changed = 1;
 
@@ -171,6 +174,14 @@ bool terminal_moves_cursor() {
   return false;
 }
 
+// What the stop handler holds back while it runs, besides SIGTSTP itself (on_stop).
+sigset_t stop_handler_mask() {
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, SIGCONT);
+  return mask;
+}
+
 // Keys one at a time, unechoed and untranslated: the console echoes and edits them itself.
 // Output processing stays, so a stray "\n" from elsewhere still returns the carriage. The
 // interrupt key still raises SIGINT, but Ctrl-\ and Ctrl-Z arrive as keys (ignored), and with
@@ -211,18 +222,45 @@ void on_terminating(int sig) {
 // A stop (Ctrl-Z between the lines, or a signal from outside; in a line Ctrl-Z is only a key):
 // the shell gets the terminal as it was, and the program's settings come back when it goes on
 // in the foreground.
+//
+// A SIGCONT may follow the SIGTSTP at any moment, also before the process has stopped: it must
+// leave the process running. The process stops itself by a SIGTSTP of its own, held back (the
+// handler blocks it) until it is ready; once that is pending, a SIGCONT discards it, or
+// continues the process once stopped. Before, the SIGCONT is seen: the handler starts with
+// SIGCONT held back too (stop_handler_mask), so one that came since the SIGTSTP is pending
+// there; from then on SIGCONT is let in and its handler counts it. Sending a stop signal
+// discards a SIGCONT not yet handled, so the stop is sent directly, without the C library's
+// raise(), which holds every signal back while it sends.
 void on_stop(int) {
   int saved_errno = errno;
+  const int seen = continues;
+  sigset_t cont;
+  sigemptyset(&cont);
+  sigaddset(&cont, SIGCONT);
+  sigset_t pending;
+  sigpending(&pending);
+  if (sigismember(&pending, SIGCONT) == 1) {  // continued already: nothing to stop for
+    errno = saved_errno;
+    return;
+  }
+  sigprocmask(SIG_UNBLOCK, &cont, nullptr);
   the_terminal().give_back();
   ::signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  ::raise(SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here until SIGCONT
+  if (continues == seen) {
+    ::syscall(SYS_tgkill, getpid(), static_cast<pid_t>(::syscall(SYS_gettid)), SIGTSTP);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    if (continues != seen) {
+      timespec none{0, 0};
+      sigtimedwait(&stop, nullptr, &none);  // takes the stop back
+    } else {
+      sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here until SIGCONT
+    }
+  }
   struct sigaction again {};
   again.sa_handler = on_stop;
-  sigemptyset(&again.sa_mask);
+  again.sa_mask = stop_handler_mask();
   sigaction(SIGTSTP, &again, nullptr);
   the_terminal().apply_wanted();
   errno = saved_errno;
@@ -232,6 +270,7 @@ void on_stop(int) {
 // has written on the screen, so a line being collected is shown again.
 void on_continue(int) {
   int saved_errno = errno;
+  continues = continues + 1;
   the_terminal().apply_wanted();
   if (the_terminal().collecting()) continued_in_line = 1;
   errno = saved_errno;
@@ -266,6 +305,9 @@ void terminal::take_signal(signal_slot slot, void (*handler)(int)) {
     next.sa_flags = SA_SIGINFO;
   } else {
     next.sa_handler = handler;
+    // A stop waits for the continuation's handler to end, so that it never runs inside it.
+    if (slot == s_cont) sigaddset(&next.sa_mask, SIGTSTP);
+    if (slot == s_tstp) next.sa_mask = stop_handler_mask();
   }
   sigaction(sig, &next, nullptr);
   taken_[slot] = true;
