@@ -16,6 +16,7 @@
 
 #include "console_io/encoding.hpp"
 #include "console_io/file_writer.hpp"
+#include "console_io/messages.hpp"
 #include "plot_run/csv.hpp"
 
 extern char** environ;
@@ -242,7 +243,7 @@ int write_file(const std::string& path, std::string_view bytes, std::string& mes
   const bool standard_output = path == "-";
   int fd = standard_output ? STDOUT_FILENO
                            : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  const std::string shown = standard_output ? "the standard output" : path;
+  const std::string shown = standard_output ? "the standard output" : console_io::quoted(path);
   if (fd < 0) {
     message = "cannot write " + shown + ": " + std::strerror(errno);
     return status_write_failed;

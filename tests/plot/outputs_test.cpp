@@ -97,7 +97,7 @@ TEST_F(RunOutputs, AFileThatCannotBeWritten) {
             plot::status_write_failed);
   std::string message;
   EXPECT_EQ(plot::write_file("/dev/full", "series,x,y\n", message), plot::status_write_failed);
-  EXPECT_NE(message.find("cannot write /dev/full"), std::string::npos) << message;
+  EXPECT_NE(message.find("cannot write '/dev/full'"), std::string::npos) << message;
 }
 
 TEST_F(RunOutputs, WithoutGnuplotTheCsvIsWrittenAndThePictureFails) {

@@ -223,7 +223,7 @@ class Failures(Files):
                     self.assertEqual(p.stdout, plain.stdout)
                     message = p.stderr.decode("utf-8")
                     self.assertIn(f"series_synth: the {'CSV' if option == '--csv' else 'picture'}"
-                                  f": cannot write {target}", message)
+                                  f": cannot write '{target}'", message)
                     self.assertIn(reason, message)
 
     def test_an_output_that_fails_at_once_leaves_no_files(self):
