@@ -53,14 +53,15 @@ class Transcript:
             else:
                 self.screen.append(line)
 
-    def pattern(self, encoding="utf-8"):
-        """The expected output through a pipe as a regular expression over bytes."""
+    def pattern(self, encoding="utf-8", line_end=program_runs.piped(b"\r\n")):
+        """The expected output through a pipe (whose lines end with `line_end`) as a regular
+        expression over bytes."""
         parts = []
         for line in self.screen:
             text = re.escape(line.encode(encoding))
             if line.startswith("Runtime error "):
                 text = text.replace(b"\\?", b"[0-9A-F]")
-            parts.append(text + program_runs.piped(b"\r\n"))
+            parts.append(text + line_end)
         return re.compile(b"".join(parts) + b"\\Z")
 
 
