@@ -28,6 +28,7 @@
 
 #include "console_detail.hpp"
 #include "console_io/console.hpp"
+#include "console_io/cp866.hpp"
 #include "console_io/file_writer.hpp"
 #include "console_io/messages.hpp"
 #include "console_io/run_error.hpp"
@@ -496,13 +497,15 @@ terminal_charset locale_charset() {
   static bool told = false;
   if (named && !told && !terminal_charset::known(codeset)) {
     told = true;
+    // In UTF-8, the set that is used.
     std::string line = program_name();
     line += ": ";
-    line += translated("the character set of the locale is unknown here, UTF-8 is used:");
+    terminal_charset::utf8().encode(
+        "набор символов локали здесь неизвестен, выводится UTF-8:"_cp866, line);
     line += ' ';
     line += quoted(codeset);
     line += '\n';
-    write_standard_error(line);  // UTF-8, the set that is used
+    write_standard_error(line);
   }
   return terminal_charset::for_codeset(codeset);
 }
