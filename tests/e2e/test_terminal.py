@@ -4,10 +4,11 @@ interrupt key, and the terminal's settings given back exactly as found on every 
 import os
 import signal
 import subprocess
+import tempfile
 import unittest
 
 import process_state
-from harness import ERROR_LINE, SIGNALS, pty_session, utf8
+from harness import ERROR_LINE, SIGNALS, pty_session, run_piped, utf8
 from program_runs import DEFAULT_ENV, piped
 
 PROMPT = utf8("введите строку\r\n")
@@ -53,6 +54,42 @@ class TerminalKinds(unittest.TestCase):
                 self.assertEqual(b"\x1b" in screen, moves, screen[-300:])
                 if not moves:  # every step back a backspace
                     self.assertEqual(screen.count(ERASE), 20)
+
+
+class OutputToAFile(unittest.TestCase):
+    """Keys typed at a terminal, the output to a file (`series_synth > out.txt`): the terminal
+    shows the dialogue as when the output is the terminal, each answer once, and the file gets
+    what a pipe would."""
+
+    def test_the_dialogue_is_on_the_terminal_and_the_transcript_in_the_file(self):
+        synthesis = [b"1", b"0", b"1", b"0", b"1", b"0.5", b"0", b"1", b""]
+        rows = [("a whole dialogue", "series_synth", synthesis, 0),
+                ("an answer edited", "series_synth", [b"2\x7f1"] + synthesis[1:], 0),
+                ("a run-time error", "series_synth", [b"1x"], 106),
+                ("a report", "fft_demo", [b""], 0)]
+        for name, program, answers, status in rows:
+            with self.subTest(name), tempfile.TemporaryFile() as out:
+                rc, through_a_pipe, _ = run_piped(program, b"".join(a + b"\n" for a in answers))
+                self.assertEqual(rc, status)
+                # The lines shown before each answer: each is typed once its prompt is out and
+                # the console edits the line (not the terminal, which would echo it too).
+                lines_before, at = [], 0
+                for answer in answers:
+                    echo = b"\n" + answer.replace(b"\x7f", b"\b \b") + b"\n"
+                    at = through_a_pipe.index(echo, at) + 1 if answer else \
+                        through_a_pipe.rindex(b"\n", 0, len(through_a_pipe) - 1) + 1
+                    lines_before.append(through_a_pipe.count(b"\n", 0, at))
+                with pty_session(program, stdout=out.fileno()) as s:
+                    for answer, lines in zip(answers, lines_before):
+                        s.expect_count(b"\r\n", lines)
+                        s.wait_for_raw()
+                        s.send(answer + b"\r")
+                    self.assertEqual(s.finish(), status)
+                    screen = s.screen()
+                    self.assertEqual(s.attributes(), s.original)
+                out.seek(0)
+                self.assertEqual(out.read(), through_a_pipe)
+                self.assertEqual(screen, through_a_pipe.replace(b"\n", b"\r\n"))
 
 
 class Editing(unittest.TestCase):

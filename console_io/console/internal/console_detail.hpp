@@ -28,6 +28,10 @@ void close_terminal() noexcept;
 // Writes to the standard output, ending as a killed program would when it is gone, and with a
 // write error (exit_write_error) when it fails otherwise.
 void write_standard_output(std::string_view bytes) noexcept;
+// Shows bytes written to the standard output past the console (the exit's message) also on the
+// terminal the dialogue is shown on, when that is not the standard output (records()); safe in
+// a signal handler.
+void show_aside(std::string_view bytes) noexcept;
 // Writes to the standard error as far as it goes: a message that cannot be shown is lost, and
 // the exit status still tells.
 void write_standard_error(std::string_view bytes) noexcept;

@@ -63,6 +63,7 @@ void end_program(int code, bool run_time_error, std::uint32_t place) noexcept {
     std::size_t size = m.text().copy(line.data(), line.size());
     for (char c : std::string_view("\r\n")) line[size++] = c;
     write_standard_output({line.data(), size});
+    show_aside({line.data(), size});
     if (in_signal_handler == 0) {
       if (console* c = open_console()) c->add_to_transcript({line.data(), size});
     }

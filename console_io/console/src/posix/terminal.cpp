@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
@@ -80,7 +81,17 @@ class terminal final : public console_host {
   void end_line() noexcept override;
   int columns() noexcept override;
   bool input_is_data() const noexcept override { return input_is_data_; }
-  void write(std::string_view bytes) override { write_standard_output(bytes); }
+  void write(std::string_view bytes) override {
+    if (screen_ < 0) {
+      write_standard_output(bytes);
+    } else {
+      write_whole(screen_, bytes);  // the file is what counts: the terminal as far as it goes
+    }
+  }
+  bool records() const noexcept override { return screen_ >= 0; }
+  void record(std::string_view bytes) override { write_standard_output(bytes); }
+  // The terminal the dialogue is shown on besides a file that gets the output; -1: none.
+  int screen() const noexcept { return screen_; }
   std::string_view pipe_line_end() const noexcept override { return "\n"; }
   bool take_break() noexcept override;
   void discard_keys() noexcept override;
@@ -99,6 +110,7 @@ class terminal final : public console_host {
   bool open_ = false;
   bool is_tty_ = false;
   bool output_is_tty_ = false;
+  int screen_ = -1;
   bool cursor_moves_ = false;  // the terminal takes the sequences that move the cursor
   bool input_is_data_ = false;
   int columns_ = 0;
@@ -319,13 +331,22 @@ void terminal::open() {
   open_ = true;
   charset_ = locale_charset();
   output_is_tty_ = isatty(STDOUT_FILENO) == 1;
-  cursor_moves_ = output_is_tty_ && terminal_moves_cursor();
+  // Keys typed at a terminal while the output goes to a file (`prog > out.txt`): the user sees
+  // the dialogue on the terminal, edited there by the console as at a terminal, and the file
+  // gets what a pipe would. (The output to a pipe is shown by what reads it: `prog | less`.)
+  struct stat out {};
+  if (!output_is_tty_ && isatty(STDIN_FILENO) == 1 && fstat(STDOUT_FILENO, &out) == 0 &&
+      S_ISREG(out.st_mode)) {
+    screen_ = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  }
+  const bool shown = output_is_tty_ || screen_ >= 0;
+  cursor_moves_ = shown && terminal_moves_cursor();
   input_is_data_ = isatty(STDIN_FILENO) != 1;
   // The console edits the line itself only where it shows it: with the output in a pipe or a
   // file the keys are read as the terminal gives them (its own line editing and echo, or those
   // of a pager reading that pipe), and the terminal is never changed, so that a program that
   // shares it meanwhile (`fft_demo | less`) always restores it as the user had it.
-  is_tty_ = output_is_tty_ && isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &original_) == 0;
+  is_tty_ = shown && isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &original_) == 0;
   if (is_tty_) {
     line_settings_ = line_from(original_);
     between_ = between_from(original_);
@@ -339,7 +360,7 @@ void terminal::open() {
     take_signal(s_tstp, on_stop);
     take_signal(s_cont, on_continue);
   }
-  if (output_is_tty_) take_signal(s_winch, on_window_change);
+  if (shown) take_signal(s_winch, on_window_change);
   take_signal(s_pipe, SIG_IGN);  // a closed output shows as EPIPE, so the terminal is restored
   take_signal(s_fpe, nullptr);
   std::atexit(at_exit_backstop);
@@ -391,7 +412,7 @@ int terminal::columns() noexcept {
   if (window_changed != 0) {
     window_changed = 0;
     winsize w{};
-    columns_ = ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 ? w.ws_col : 0;
+    columns_ = ioctl(screen_ >= 0 ? screen_ : STDOUT_FILENO, TIOCGWINSZ, &w) == 0 ? w.ws_col : 0;
   }
   return columns_;
 }
@@ -518,6 +539,10 @@ console_host& system_terminal() {
 
 void close_terminal() noexcept {
   the_terminal().close();
+}
+
+void show_aside(std::string_view bytes) noexcept {
+  if (int fd = the_terminal().screen(); fd >= 0) write_whole(fd, bytes);
 }
 
 void write_standard_error(std::string_view bytes) noexcept {
