@@ -24,7 +24,7 @@ DIALOGUE = b"1\n0\n1\n0\n1\n0.5\n0\n1\n\n"
 
 # arguments, and the word the message must quote
 BAD = [
-    (["-h"], "-h"),
+    (["-x"], "-x"),
     (["/?"], "/?"),
     (["--bogus"], "--bogus"),
     (["report.txt"], "report.txt"),
@@ -57,7 +57,8 @@ class Help(unittest.TestCase):
                 self.assertTrue(text.endswith(MORE + "\n"), text[-80:])
 
     def test_a_unique_prefix_is_the_option(self):
-        for args, same in ((["--he"], ["--help"]), (["--vers"], ["--version"])):
+        for args, same in ((["--he"], ["--help"]), (["--vers"], ["--version"]),
+                           (["-h"], ["--help"])):
             with self.subTest(args=args):
                 self.assertEqual(run("fft_demo", args), run("fft_demo", same))
 
