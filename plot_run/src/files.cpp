@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "console_io/file_writer.hpp"
+#include "console_io/messages.hpp"
 
 namespace plot {
 
@@ -20,7 +21,7 @@ namespace {
 constexpr std::size_t buffer_size = 1 << 16;
 
 std::string shown_name(const std::string& path) {
-  return path == "-" ? std::string("the standard output") : path;
+  return path == "-" ? std::string("the standard output") : console_io::quoted(path);
 }
 
 std::string folder_of(const std::string& path) {
@@ -85,7 +86,7 @@ std::string check_writable(const std::string& given) {
   if (d.how == destination::standard_output) return {};
   const std::string& path = d.target;
   if (path == "-") return {};
-  const std::string cannot = "cannot write " + given + ": ";
+  const std::string cannot = "cannot write " + console_io::quoted(given) + ": ";
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return cannot + "it is a folder";

@@ -17,6 +17,7 @@
 
 #include "console_io/encoding.hpp"
 #include "console_io/file_writer.hpp"
+#include "console_io/messages.hpp"
 #include "plot_run/files.hpp"
 
 extern char** environ;

@@ -4,10 +4,11 @@ interrupt key, and the terminal's settings given back exactly as found on every 
 import os
 import signal
 import subprocess
+import tempfile
 import unittest
 
 import process_state
-from harness import ERROR_LINE, SIGNALS, pty_session, utf8
+from harness import ERROR_LINE, SIGNALS, pty_session, run_piped, utf8
 from program_runs import DEFAULT_ENV, piped
 
 PROMPT = utf8("введите строку\r\n")
@@ -46,12 +47,49 @@ class TerminalKinds(unittest.TestCase):
             env = {k: v for k, v in DEFAULT_ENV.items() if k != "TERM"}
             with self.subTest(name), pty_session("console_echo", env={**env, **term}) as s:
                 s.expect(PROMPT)
+                s.wait_for_raw()  # the keys for the console's editor, not the terminal's
                 s.send(keys)
                 s.expect(b"got:" + b"x" * 70 + b"\r\n")
                 screen = s.screen()
                 self.assertEqual(b"\x1b" in screen, moves, screen[-300:])
                 if not moves:  # every step back a backspace
                     self.assertEqual(screen.count(ERASE), 20)
+
+
+class OutputToAFile(unittest.TestCase):
+    """Keys typed at a terminal, the output to a file (`series_synth > out.txt`): the terminal
+    shows the dialogue as when the output is the terminal, each answer once, and the file gets
+    what a pipe would."""
+
+    def test_the_dialogue_is_on_the_terminal_and_the_transcript_in_the_file(self):
+        synthesis = [b"1", b"0", b"1", b"0", b"1", b"0.5", b"0", b"1", b""]
+        rows = [("a whole dialogue", "series_synth", synthesis, 0),
+                ("an answer edited", "series_synth", [b"2\x7f1"] + synthesis[1:], 0),
+                ("a run-time error", "series_synth", [b"1x"], 106),
+                ("a report", "fft_demo", [b""], 0)]
+        for name, program, answers, status in rows:
+            with self.subTest(name), tempfile.TemporaryFile() as out:
+                rc, through_a_pipe, _ = run_piped(program, b"".join(a + b"\n" for a in answers))
+                self.assertEqual(rc, status)
+                # The lines shown before each answer: each is typed once its prompt is out and
+                # the console edits the line (not the terminal, which would echo it too).
+                lines_before, at = [], 0
+                for answer in answers:
+                    echo = b"\n" + answer.replace(b"\x7f", b"\b \b") + b"\n"
+                    at = through_a_pipe.index(echo, at) + 1 if answer else \
+                        through_a_pipe.rindex(b"\n", 0, len(through_a_pipe) - 1) + 1
+                    lines_before.append(through_a_pipe.count(b"\n", 0, at))
+                with pty_session(program, stdout=out.fileno()) as s:
+                    for answer, lines in zip(answers, lines_before):
+                        s.expect_count(b"\r\n", lines)
+                        s.wait_for_raw()
+                        s.send(answer + b"\r")
+                    self.assertEqual(s.finish(), status)
+                    screen = s.screen()
+                    self.assertEqual(s.attributes(), s.original)
+                out.seek(0)
+                self.assertEqual(out.read(), through_a_pipe)
+                self.assertEqual(screen, through_a_pipe.replace(b"\n", b"\r\n"))
 
 
 class Editing(unittest.TestCase):
@@ -152,6 +190,21 @@ class WaysOut(unittest.TestCase):
             s.expect(b"got:ab\r\n")
             s.send(b"q\r")
             self.assertEqual(s.finish(), 0)
+            self.assertEqual(s.attributes(), s.original)
+
+    def test_bursts_of_stops_and_continues_leave_the_program_running(self):
+        # A supervisor may send SIGCONT right behind SIGTSTP, before the stop has taken hold:
+        # whatever the order in which they meet the program's handlers, it goes on.
+        with pty_session("exit_interrupt", job_control=True) as s:
+            s.expect(b"ready\r\n")
+            pid = s.program_pid()
+            for _ in range(30):
+                os.kill(pid, signal.SIGTSTP)
+                os.kill(pid, signal.SIGCONT)
+            process_state.wait_until(lambda: process_state.state(pid) != "T",
+                                     "the program runs again", 10)
+            self.assertEqual(s.finish(), 0)
+            self.assertTrue(s.screen().endswith(b"done\r\nafter\r\n"), s.screen())
             self.assertEqual(s.attributes(), s.original)
 
     def test_division_fault(self):

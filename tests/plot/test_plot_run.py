@@ -410,7 +410,7 @@ class Failures(unittest.TestCase):
             with self.subTest(option=option, target=target):
                 status, _, err = plot_run(str(self.transcript), option, target)
                 self.assertEqual(status, 4, err)
-                self.assertIn("cannot write " + target, err)
+                self.assertIn(f"cannot write '{target}'", err)
                 self.assertIn(reason, err)
                 # A name that cannot be written is told before the transcript is read.
                 if target != "/dev/full":

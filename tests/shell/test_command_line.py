@@ -17,7 +17,8 @@ STATUSES = [0, 2, 3, 4, 106, 200, 205, 207, 255]
 
 # arguments, and the word the message must quote
 BAD = [
-    (["-h"], "-h"),
+    (["-x"], "-x"),
+    (["-hx"], "-hx"),
     (["--bogus"], "--bogus"),
     (["report.txt"], "report.txt"),
     (["--help=yes"], "--help=yes"),
@@ -47,8 +48,9 @@ class Help(unittest.TestCase):
                 self.assertTrue(text.endswith(f"man {name}\n"), text[-80:])
                 self.assertNotIn("\r", text)
 
-    def test_a_unique_prefix_is_the_option(self):
-        for args, same in ((["--he"], ["--help"]), (["--vers"], ["--version"])):
+    def test_a_unique_prefix_or_the_letter_is_the_option(self):
+        for args, same in ((["--he"], ["--help"]), (["--vers"], ["--version"]),
+                           (["-h"], ["--help"])):
             with self.subTest(args=args):
                 self.assertEqual(run("fft_demo", args).stdout, run("fft_demo", same).stdout)
 
@@ -91,10 +93,16 @@ class UsageErrors(unittest.TestCase):
                     self.assertIn(f"{name} --help", lines[1])
 
     def test_a_control_character_in_an_argument_does_not_reach_the_terminal(self):
-        p = run("fft_demo", ["--\x1b[2J\x07"])
-        self.assertEqual(p.returncode, 2)
-        self.assertIn(b"'--?[2J?'", p.stderr)
-        self.assertNotIn(b"\x1b", p.stderr)
+        rows = [(["--\x1b[2J\x07"], b"'--?[2J?'"), (["x\x7fy"], b"'x?y'"),
+                (["--csv", "/no-such-folder/\x7f\x1b]0;t\x07.csv"], None)]
+        for args, shown in rows:
+            with self.subTest(args=args):
+                p = run("fft_demo", args, b"\n")
+                if shown is not None:
+                    self.assertEqual(p.returncode, 2)
+                    self.assertIn(shown, p.stderr)
+                for byte in b"\x1b\x07\x7f":
+                    self.assertNotIn(byte, p.stderr)
 
     def test_the_end_of_options_alone_changes_nothing(self):
         for name in ("fft_demo", "series_synth"):

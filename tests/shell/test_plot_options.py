@@ -265,7 +265,7 @@ class Failures(Files):
                 self.assertEqual((p.returncode, p.stdout), (4, b""))
                 message = p.stderr.decode("utf-8")
                 self.assertIn(f"series_synth: the {'CSV' if option == '--csv' else 'picture'}"
-                              f": cannot write {target}", message)
+                              f": cannot write '{target}'", message)
                 self.assertIn(reason, message)
 
     def test_a_device_is_written_in_place_at_the_end(self):
@@ -276,7 +276,7 @@ class Failures(Files):
                 self.assertEqual(p.returncode, 4 if run_status == 0 else run_status)
                 self.assertEqual(p.stdout, plain.stdout)
                 message = p.stderr.decode("utf-8")
-                self.assertIn("series_synth: the CSV: cannot write /dev/full", message)
+                self.assertIn("series_synth: the CSV: cannot write '/dev/full'", message)
                 self.assertIn("No space left on device", message)
         # /dev/stdout follows the output, as -, and truncates nothing.
         out = self.dir / "o.txt"

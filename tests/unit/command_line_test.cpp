@@ -16,9 +16,9 @@ namespace {
 void ignore(const program_info&, const char*) {}
 
 const std::array table = {
-    detail::option_row{"help", nullptr, "справка"_cp866, ignore},
-    detail::option_row{"plot", "ФАЙЛ", "график"_cp866, ignore},
-    detail::option_row{"plain", nullptr, "просто"_cp866, ignore},
+    detail::option_row{"help", 'h', nullptr, "справка"_cp866, ignore},
+    detail::option_row{"plot", '\0', "ФАЙЛ", "график"_cp866, ignore},
+    detail::option_row{"plain", '\0', nullptr, "просто"_cp866, ignore},
 };
 
 struct outcome {
@@ -67,7 +67,10 @@ TEST(CommandLine, OptionsArgumentsPrefixesAndEveryKindOfMistake) {
       {{"--plain=x"}, {}, "параметр не принимает аргумента:", "--plain=x"},
       {{"--pl"}, {}, "неоднозначный параметр", "--pl"},
       {{"--bogus"}, {}, "неизвестный параметр", "--bogus"},
-      {{"-h"}, {}, "неизвестный параметр", "-h"},
+      {{"-h"}, {"help"}, "", ""},  // the option's letter
+      {{"-h", "--plot", "x"}, {"help", "plot=x"}, "", ""},
+      {{"-p"}, {}, "неизвестный параметр", "-p"},  // a long option without a letter
+      {{"-hq"}, {}, "неизвестный параметр", "-hq"},
       {{"file"}, {}, "лишний аргумент", "file"},
       {{"--help", "file"}, {}, "лишний аргумент", "file"},
       {{"--", "--help"}, {}, "лишний аргумент", "--help"},

@@ -77,3 +77,19 @@ TEST(CodesetSpellings, EachSpellingGivesTheSetItNames) {
 }
 
 }  // namespace
+
+// A set the system converts to is known, with the Cyrillic letters or without; a name that no
+// set answers to is not (a locale naming it gets UTF-8 and a notice).
+TEST(CodesetSpellings, KnownTellsASetWithoutCyrillicFromNone) {
+  struct row {
+    const char* codeset;
+    bool known;
+  };
+  const row rows[] = {{"UTF-8", true},      {"utf8", true},       {"CP866", true},
+                      {"IBM866", true},     {"KOI8_R", true},     {"koi8-r", true},
+                      {"ISO-8859-1", true}, {"ISO_8859-5", true}, {"NO-SUCH-SET", false},
+                      {"", false},          {"KOI8_Q", false}};
+  for (const row& r : rows) {
+    EXPECT_EQ(terminal_charset::known(r.codeset), r.known) << r.codeset;
+  }
+}

@@ -24,7 +24,7 @@ MORE = "Подробное описание: README.txt рядом с прогр
 
 # arguments, and the word the message must quote
 BAD = [
-    (["-h"], "-h"),
+    (["-x"], "-x"),
     (["/?"], "/?"),
     (["--bogus"], "--bogus"),
     (["report.txt"], "report.txt"),
@@ -55,7 +55,8 @@ class Help(unittest.TestCase):
                 self.assertTrue(text.endswith(MORE + "\n"), text[-80:])
 
     def test_a_unique_prefix_is_the_option(self):
-        for args, same in ((["--he"], ["--help"]), (["--vers"], ["--version"])):
+        for args, same in ((["--he"], ["--help"]), (["--vers"], ["--version"]),
+                           (["-h"], ["--help"])):
             with self.subTest(args=args):
                 self.assertEqual(run("fft_demo", args), run("fft_demo", same))
 

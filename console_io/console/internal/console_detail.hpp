@@ -28,6 +28,10 @@ void close_terminal() noexcept;
 // Writes to the standard output, ending as a killed program would when it is gone, and with a
 // write error (exit_write_error) when it fails otherwise.
 void write_standard_output(std::string_view bytes) noexcept;
+// Shows bytes written to the standard output past the console (the exit's message) also on the
+// terminal the dialogue is shown on, when that is not the standard output (records()); safe in
+// a signal handler.
+void show_aside(std::string_view bytes) noexcept;
 // Writes to the standard error as far as it goes: a message that cannot be shown is lost, and
 // the exit status still tells.
 void write_standard_error(std::string_view bytes) noexcept;
@@ -42,11 +46,13 @@ const char* invocation_name() noexcept;
 // CP866. Valid to the end of the program.
 char** command_words(int argc, char* argv[]);
 
-// One option of the command line (command_line.cpp has the programs' table): its long name, the
-// name of its argument in --help (CP866; nullptr: it takes none), its help line in CP866, and
-// what taking it does. Options are taken in their order once the whole line has been checked.
+// One option of the command line (command_line.cpp has the programs' table): its long name, its
+// one-letter name ('\0': none), the name of its argument in --help (CP866; nullptr: it takes
+// none), its help line in CP866, and what taking it does. Options are taken in their order once
+// the whole line has been checked.
 struct option_row {
   const char* name;
+  char letter;
   const char* argument;
   std::string_view help;
   void (*take)(const program_info& info, const char* argument);

@@ -59,14 +59,14 @@ void take_csv(const program_info&, const char* file) {
 
 // The options of every program (option_row in console_detail.hpp). A new one is a row here.
 const std::array option_table = {
-    option_row{"help", nullptr, "показать эту справку и выйти"_cp866, show_help},
-    option_row{"version", nullptr, "показать версию и выйти"_cp866, show_version},
+    option_row{"help", 'h', nullptr, "показать эту справку и выйти"_cp866, show_help},
+    option_row{"version", '\0', nullptr, "показать версию и выйти"_cp866, show_version},
     // The argument's name is CP866 too, as every text of --help.
-    option_row{"plot", "ФАЙЛ"_cp866.data(),
+    option_row{"plot", '\0', "ФАЙЛ"_cp866.data(),
                "по окончании рисунок в ФАЙЛ .svg, .png или .pdf;\n"
                "                             с -: текстом после вывода, по ширине терминала"_cp866,
                take_picture},
-    option_row{"csv", "ФАЙЛ"_cp866.data(), "числа в ФАЙЛ CSV (series,x,y,x_shown,y_shown)"_cp866,
+    option_row{"csv", '\0', "ФАЙЛ"_cp866.data(), "числа в ФАЙЛ CSV (series,x,y,x_shown,y_shown)"_cp866,
                take_csv},
 };
 
@@ -133,7 +133,8 @@ void show_help(const program_info& info, const char*) {
   text += info.description;
   text += "\nПараметры:\n"_cp866;
   for (const option_row& row : options_of(info)) {
-    std::string option = std::string("  --") + row.name;
+    std::string option = row.letter != '\0' ? std::string("  -") + row.letter + ", --" : "  --";
+    option += row.name;
     if (row.argument != nullptr) option = option + "=" + row.argument;
     option.resize(std::max<std::size_t>(option.size() + 2, 29), ' ');
     text += option;
@@ -215,6 +216,13 @@ command_line check_command_line(int argc, char* argv[], std::span<const option_r
                             first + static_cast<int>(i)});
   }
   long_options.push_back({});
+  // "+": the options end at the first word that is not one; ":" tells a missing argument.
+  std::string letters = "+:";
+  for (const option_row& row : table) {
+    if (row.letter == '\0') continue;
+    letters += row.letter;
+    if (row.argument != nullptr) letters += ':';
+  }
   auto fail = [&](std::string_view problem, const char* word) {
     line.options.clear();
     line.problem = problem;
@@ -225,8 +233,7 @@ command_line check_command_line(int argc, char* argv[], std::span<const option_r
   optind = 0;  // from the start, whatever was parsed before
   for (;;) {
     int index = optind == 0 ? 1 : optind;
-    // "+": the options end at the first word that is not one; ":" tells a missing argument.
-    int got = getopt_long(argc, argv, "+:", long_options.data(), nullptr);
+    int got = getopt_long(argc, argv, letters.c_str(), long_options.data(), nullptr);
     if (got == -1) break;
     const char* word = argv[index < argc ? index : argc - 1];
     // A known option used wrongly: glibc tells a missing argument by ':' and an unwanted one by
@@ -244,7 +251,15 @@ command_line check_command_line(int argc, char* argv[], std::span<const option_r
           ambiguous(word, table) ? "неоднозначный параметр"_cp866 : "неизвестный параметр"_cp866,
           word);
     }
-    line.options.push_back({&table[static_cast<std::size_t>(got - first)], optarg});
+    const option_row* row = nullptr;
+    if (got >= first) {
+      row = &table[static_cast<std::size_t>(got - first)];
+    } else {
+      for (const option_row& r : table) {
+        if (r.letter != '\0' && r.letter == got) row = &r;
+      }
+    }
+    line.options.push_back({row, optarg});
   }
   if (optind < argc) return fail("лишний аргумент"_cp866, argv[optind]);
   return line;

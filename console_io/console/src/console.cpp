@@ -121,7 +121,7 @@ void console::flush() {
     output_size_ = 0;
     host_->write(shown_);
     // Only once it is written: output that fails ends the run without it.
-    if (keeping_ && !redrawing_) keep(text);
+    if ((keeping_ || host_->records()) && !redrawing_) keep(text);
   }
   if (!closing_ && host_->take_break()) act_on_break();
 }
@@ -140,7 +140,8 @@ void console::keep(std::string_view text) {
     }
   }
   host_->charset().encode(text.substr(plain), kept_);
-  keep_bytes(kept_);
+  if (host_->records()) host_->record(kept_);
+  if (keeping_) keep_bytes(kept_);
 }
 
 void console::keep_bytes(std::string_view bytes) {

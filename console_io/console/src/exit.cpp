@@ -73,6 +73,7 @@ void end_program(int code, bool run_time_error, std::uint32_t place) noexcept {
     std::size_t size = m.text().copy(line.data(), line.size());
     for (char c : std::string_view("\r\n")) line[size++] = c;
     write_standard_output({line.data(), size});
+    show_aside({line.data(), size});
   }
   _exit(end_of_run(code & 0xFF, false));
 }

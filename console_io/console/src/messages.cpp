@@ -2,10 +2,6 @@
 
 namespace console_io {
 
-const char* translated(const char* english) noexcept {
-  return english;
-}
-
 std::string quoted(std::string_view word) {
   std::string out = "'";
   for (char c : word) {

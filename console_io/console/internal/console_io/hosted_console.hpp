@@ -84,6 +84,11 @@ class console_host {
   virtual void write(std::string_view bytes) = 0;
   // The system's line end in pipes and files.
   virtual std::string_view pipe_line_end() const noexcept { return "\r\n"; }
+  // The screen is not where the output goes (the keys come from a terminal and the output goes
+  // to a file): write() shows the dialogue on the terminal, and record() gets what a pipe would
+  // receive, for the file.
+  virtual bool records() const noexcept { return false; }
+  virtual void record(std::string_view) {}
   // Tests and clears the break notice.
   virtual bool take_break() noexcept = 0;
   // Drops the keys waiting in the keyboard buffer.

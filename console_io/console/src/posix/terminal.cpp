@@ -13,6 +13,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 
 #include "console_detail.hpp"
 #include "console_io/console.hpp"
+#include "console_io/cp866.hpp"
 #include "console_io/file_writer.hpp"
 #include "console_io/messages.hpp"
 #include "console_io/run_error.hpp"
@@ -40,6 +43,8 @@ namespace {
 volatile std::sig_atomic_t break_pending = 0;
 // The program was continued after a stop while a line was being collected.
 volatile std::sig_atomic_t continued_in_line = 0;
+// How many times the program was continued (on_stop).
+volatile std::sig_atomic_t continues = 0;
 // The window changed its size: its width is asked again before the next output.
 volatile std::sig_atomic_t window_changed = 1;
 
@@ -76,7 +81,17 @@ class terminal final : public console_host {
   void end_line() noexcept override;
   int columns() noexcept override;
   bool input_is_data() const noexcept override { return input_is_data_; }
-  void write(std::string_view bytes) override { write_standard_output(bytes); }
+  void write(std::string_view bytes) override {
+    if (screen_ < 0) {
+      write_standard_output(bytes);
+    } else {
+      write_whole(screen_, bytes);  // the file is what counts: the terminal as far as it goes
+    }
+  }
+  bool records() const noexcept override { return screen_ >= 0; }
+  void record(std::string_view bytes) override { write_standard_output(bytes); }
+  // The terminal the dialogue is shown on besides a file that gets the output; -1: none.
+  int screen() const noexcept { return screen_; }
   std::string_view pipe_line_end() const noexcept override { return "\n"; }
   bool take_break() noexcept override;
   void discard_keys() noexcept override;
@@ -95,6 +110,7 @@ class terminal final : public console_host {
   bool open_ = false;
   bool is_tty_ = false;
   bool output_is_tty_ = false;
+  int screen_ = -1;
   bool cursor_moves_ = false;  // the terminal takes the sequences that move the cursor
   bool input_is_data_ = false;
   int columns_ = 0;
@@ -171,6 +187,14 @@ bool terminal_moves_cursor() {
   return false;
 }
 
+// What the stop handler holds back while it runs, besides SIGTSTP itself (on_stop).
+sigset_t stop_handler_mask() {
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, SIGCONT);
+  return mask;
+}
+
 // Keys one at a time, unechoed and untranslated: the console echoes and edits them itself.
 // Output processing stays, so a stray "\n" from elsewhere still returns the carriage. The
 // interrupt key still raises SIGINT, but Ctrl-\ and Ctrl-Z arrive as keys (ignored), and with
@@ -211,18 +235,45 @@ void on_terminating(int sig) {
 // A stop (Ctrl-Z between the lines, or a signal from outside; in a line Ctrl-Z is only a key):
 // the shell gets the terminal as it was, and the program's settings come back when it goes on
 // in the foreground.
+//
+// A SIGCONT may follow the SIGTSTP at any moment, also before the process has stopped: it must
+// leave the process running. The process stops itself by a SIGTSTP of its own, held back (the
+// handler blocks it) until it is ready; once that is pending, a SIGCONT discards it, or
+// continues the process once stopped. Before, the SIGCONT is seen: the handler starts with
+// SIGCONT held back too (stop_handler_mask), so one that came since the SIGTSTP is pending
+// there; from then on SIGCONT is let in and its handler counts it. Sending a stop signal
+// discards a SIGCONT not yet handled, so the stop is sent directly, without the C library's
+// raise(), which holds every signal back while it sends.
 void on_stop(int) {
   int saved_errno = errno;
+  const int seen = continues;
+  sigset_t cont;
+  sigemptyset(&cont);
+  sigaddset(&cont, SIGCONT);
+  sigset_t pending;
+  sigpending(&pending);
+  if (sigismember(&pending, SIGCONT) == 1) {  // continued already: nothing to stop for
+    errno = saved_errno;
+    return;
+  }
+  sigprocmask(SIG_UNBLOCK, &cont, nullptr);
   the_terminal().give_back();
   ::signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  ::raise(SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here until SIGCONT
+  if (continues == seen) {
+    ::syscall(SYS_tgkill, getpid(), static_cast<pid_t>(::syscall(SYS_gettid)), SIGTSTP);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    if (continues != seen) {
+      timespec none{0, 0};
+      sigtimedwait(&stop, nullptr, &none);  // takes the stop back
+    } else {
+      sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here until SIGCONT
+    }
+  }
   struct sigaction again {};
   again.sa_handler = on_stop;
-  sigemptyset(&again.sa_mask);
+  again.sa_mask = stop_handler_mask();
   sigaction(SIGTSTP, &again, nullptr);
   the_terminal().apply_wanted();
   errno = saved_errno;
@@ -232,6 +283,7 @@ void on_stop(int) {
 // has written on the screen, so a line being collected is shown again.
 void on_continue(int) {
   int saved_errno = errno;
+  continues = continues + 1;
   the_terminal().apply_wanted();
   if (the_terminal().collecting()) continued_in_line = 1;
   errno = saved_errno;
@@ -266,6 +318,9 @@ void terminal::take_signal(signal_slot slot, void (*handler)(int)) {
     next.sa_flags = SA_SIGINFO;
   } else {
     next.sa_handler = handler;
+    // A stop waits for the continuation's handler to end, so that it never runs inside it.
+    if (slot == s_cont) sigaddset(&next.sa_mask, SIGTSTP);
+    if (slot == s_tstp) next.sa_mask = stop_handler_mask();
   }
   sigaction(sig, &next, nullptr);
   taken_[slot] = true;
@@ -276,13 +331,22 @@ void terminal::open() {
   open_ = true;
   charset_ = locale_charset();
   output_is_tty_ = isatty(STDOUT_FILENO) == 1;
-  cursor_moves_ = output_is_tty_ && terminal_moves_cursor();
+  // Keys typed at a terminal while the output goes to a file (`prog > out.txt`): the user sees
+  // the dialogue on the terminal, edited there by the console as at a terminal, and the file
+  // gets what a pipe would. (The output to a pipe is shown by what reads it: `prog | less`.)
+  struct stat out {};
+  if (!output_is_tty_ && isatty(STDIN_FILENO) == 1 && fstat(STDOUT_FILENO, &out) == 0 &&
+      S_ISREG(out.st_mode)) {
+    screen_ = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  }
+  const bool shown = output_is_tty_ || screen_ >= 0;
+  cursor_moves_ = shown && terminal_moves_cursor();
   input_is_data_ = isatty(STDIN_FILENO) != 1;
   // The console edits the line itself only where it shows it: with the output in a pipe or a
   // file the keys are read as the terminal gives them (its own line editing and echo, or those
   // of a pager reading that pipe), and the terminal is never changed, so that a program that
   // shares it meanwhile (`fft_demo | less`) always restores it as the user had it.
-  is_tty_ = output_is_tty_ && isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &original_) == 0;
+  is_tty_ = shown && isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &original_) == 0;
   if (is_tty_) {
     line_settings_ = line_from(original_);
     between_ = between_from(original_);
@@ -296,7 +360,7 @@ void terminal::open() {
     take_signal(s_tstp, on_stop);
     take_signal(s_cont, on_continue);
   }
-  if (output_is_tty_) take_signal(s_winch, on_window_change);
+  if (shown) take_signal(s_winch, on_window_change);
   take_signal(s_pipe, SIG_IGN);  // a closed output shows as EPIPE, so the terminal is restored
   take_signal(s_fpe, nullptr);
   std::atexit(at_exit_backstop);
@@ -348,7 +412,7 @@ int terminal::columns() noexcept {
   if (window_changed != 0) {
     window_changed = 0;
     winsize w{};
-    columns_ = ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 ? w.ws_col : 0;
+    columns_ = ioctl(screen_ >= 0 ? screen_ : STDOUT_FILENO, TIOCGWINSZ, &w) == 0 ? w.ws_col : 0;
   }
   return columns_;
 }
@@ -454,13 +518,15 @@ terminal_charset locale_charset() {
   static bool told = false;
   if (named && !told && !terminal_charset::known(codeset)) {
     told = true;
+    // In UTF-8, the set that is used.
     std::string line = program_name();
     line += ": ";
-    line += translated("the character set of the locale is unknown here, UTF-8 is used:");
+    terminal_charset::utf8().encode(
+        "набор символов локали здесь неизвестен, выводится UTF-8:"_cp866, line);
     line += ' ';
     line += quoted(codeset);
     line += '\n';
-    write_standard_error(line);  // UTF-8, the set that is used
+    write_standard_error(line);
   }
   return terminal_charset::for_codeset(codeset);
 }
@@ -473,6 +539,10 @@ console_host& system_terminal() {
 
 void close_terminal() noexcept {
   the_terminal().close();
+}
+
+void show_aside(std::string_view bytes) noexcept {
+  if (int fd = the_terminal().screen(); fd >= 0) write_whole(fd, bytes);
 }
 
 void write_standard_error(std::string_view bytes) noexcept {

@@ -98,6 +98,9 @@ void write_standard_output(std::string_view bytes) noexcept {
   if (!bytes.empty()) console_io_web_write(bytes.data(), bytes.size());
 }
 
+// The widget is the standard output itself.
+void show_aside(std::string_view) noexcept {}
+
 // A message of the program's own goes to the widget too, as a terminal shows its standard error.
 void write_standard_error(std::string_view bytes) noexcept {
   write_standard_output(bytes);

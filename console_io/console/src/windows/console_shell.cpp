@@ -556,6 +556,9 @@ void write_standard_output(std::string_view bytes) noexcept {
   end_on_write_error(error);
 }
 
+// The dialogue is shown where the output goes.
+void show_aside(std::string_view) noexcept {}
+
 void write_standard_error(std::string_view bytes) noexcept {
   write_all(the_error_output(), bytes);  // nowhere left to say it: the status still tells
 }
