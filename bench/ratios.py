@@ -259,7 +259,11 @@ def main():
             if peers.get(size):
                 line += f"; all / numpy {every / peers[size]:.2f}x"
             print(line)
-        best = max(paths.values(), key=lambda v: v[1])
+        # The path the processor is given (threads1, threads_all) is one of the sets, measured
+        # at another moment: the best of all rows on all threads.
+        given = (rate(f"synthesis/real48/threads1/{size}"),
+                 rate(f"synthesis/real48/threads_all/{size}"))
+        best = max([*paths.values(), *([given] if given[1] else [])], key=lambda v: v[1])
         if then_all:
             ok = best[1] >= 3.5 * then_all
             print(f"{size:<12} fastest on all threads / before on all threads "

@@ -102,6 +102,10 @@ void lanes_failed(std::uint32_t failed, int code) {
   const error_place place = place_of_call(behind);
   lane_failures* record = noted_in;
   if (record == nullptr) raise_run_error_at(code, place);
+  if (record->at_once) {
+    if ((failed & record->live) != 0) raise_run_error_at(code, place);
+    return;
+  }
   for (std::uint32_t lanes = failed & record->live & ~record->failed; lanes != 0;
        lanes &= lanes - 1) {
     const int i = __builtin_ctz(lanes);

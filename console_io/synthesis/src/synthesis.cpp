@@ -27,11 +27,16 @@
 #include "console_io/run_error.hpp"
 #include "word_wait.hpp"
 
-// The WebAssembly build computes on the calling thread unless its module has threads.
+// The WebAssembly build computes on the calling thread unless its module has threads; without
+// them its module is built without the catching of exceptions (a throw ends it), so that an
+// error cannot be caught to be raised later: it computes one instant at a time, and an error
+// is raised where it arises, after the lines of the instants before it.
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 #define CONSOLE_IO_SYNTHESIS_THREADS 1
+#define CONSOLE_IO_SYNTHESIS_CATCHES 1
 #else
 #define CONSOLE_IO_SYNTHESIS_THREADS 0
+#define CONSOLE_IO_SYNTHESIS_CATCHES 0
 #endif
 
 namespace console_io {
@@ -66,7 +71,7 @@ struct pass_group {
 };
 
 // The values of a group's passes, every run-time error noted on its lane.
-void compute(const synthesis_steps& steps, pass_group& g) noexcept {
+[[maybe_unused]] void compute(const synthesis_steps& steps, pass_group& g) noexcept {
   detail::lane_failures record;
   record.live = g.count == group_capacity ? ~std::uint32_t{0} : (std::uint32_t{1} << g.count) - 1;
   {
@@ -136,8 +141,30 @@ void write(const synthesis_steps& steps, const pass_group& g, Raise&& raise) {
   }
 }
 
+#if !CONSOLE_IO_SYNTHESIS_CATCHES
+// One instant after the other, every error raised where it arises.
+pass_follows one_pass_after_the_other(real48 t, const synthesis_steps& steps) {
+  const auto g = std::make_unique<pass_group>();
+  detail::lane_failures record;
+  record.live = 1;
+  record.at_once = true;
+  detail::lane_failures_noted noting(record);
+  for (;;) {
+    t = steps.next_instant(t);
+    g->t.set(0, t);
+    steps.write_pass(t, steps.signal_at(g->t)[0]);
+    const pass_follows then = steps.after_pass(t);
+    if (then != pass_follows::yes) return then;
+  }
+}
+#endif
+
 pass_follows one_group_after_the_other(real48 start, const synthesis_steps& steps,
                                        unsigned group_size) {
+#if !CONSOLE_IO_SYNTHESIS_CATCHES
+  (void)group_size;
+  return one_pass_after_the_other(start, steps);
+#else
   pass_former former(steps, start, group_size);
   auto raise = [](caught_error e) { raise_run_error_at(e.code, e.place); };
   const auto g = std::make_unique<pass_group>();
@@ -148,6 +175,7 @@ pass_follows one_group_after_the_other(real48 start, const synthesis_steps& step
   }
   if (former.error().code != 0) raise(former.error());
   return former.then();
+#endif
 }
 
 #if CONSOLE_IO_SYNTHESIS_THREADS

@@ -31,6 +31,14 @@ struct avx2 {
     const vu count = 1086 - (vu(as_double) >> 52);
     return vu(_mm256_blendv_epi8(__m256i(count), __m256i(vu{} + 64), __m256i(m == 0)));
   }
+  static LANES_INLINE vi larger(vi a, vi b) {
+    const vi m = a > b;
+    return (a & m) | (b & ~m);
+  }
+  static LANES_INLINE vi magnitude(vi a) {
+    const vi m = a < 0;
+    return ((-a) & m) | (a & ~m);
+  }
   static LANES_INLINE std::uint32_t bits(vi m) {
     return static_cast<std::uint32_t>(_mm256_movemask_pd(__m256d(m)));
   }

@@ -23,6 +23,14 @@ struct avx512 {
     return (high << 20) | (low >> 32);
   }
   static LANES_INLINE vu leading_zeros(vu m) { return vu(_mm512_lzcnt_epi64(__m512i(m))); }
+  // In their masked forms with every lane taken: GCC 12's unmasked ones pass an undefined vector
+  // that -Wuninitialized reports.
+  static LANES_INLINE vi larger(vi a, vi b) {
+    return vi(_mm512_mask_max_epi64(__m512i(a), 0xFF, __m512i(a), __m512i(b)));
+  }
+  static LANES_INLINE vi magnitude(vi a) {
+    return vi(_mm512_mask_abs_epi64(__m512i(a), 0xFF, __m512i(a)));
+  }
   static LANES_INLINE std::uint32_t bits(vi m) { return _mm512_movepi64_mask(__m512i(m)); }
 };
 

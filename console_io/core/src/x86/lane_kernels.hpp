@@ -29,7 +29,8 @@ namespace {
 // (vectors computed side by side), and
 //   static vu product_over_2_32(vu a, vu b): floor(a * b / 2^32) for a, b below 2^40;
 //   static vu leading_zeros(vu m): the count of leading zeros of each 64-bit lane (64 for 0);
-//   static std::uint32_t bits(vi m): bit i set where lane i of the mask is set.
+//   static std::uint32_t bits(vi m): bit i set where lane i of the mask is set;
+//   static vi larger(vi a, vi b), static vi magnitude(vi a): the signed maximum, |a|.
 template <class I>
 struct lane_kernels {
   using vu = typename I::vu;
@@ -135,10 +136,10 @@ struct lane_kernels {
     const vi gt = x.e > y.e;
     const vu ma0 = pick(gt, y.s, x.s);
     const vu mb = pick(gt, x.s, y.s);
-    const vi eb = pick(gt, x.e, y.e);
+    const vi eb = I::larger(x.e, y.e);
     const vu sa = pick(gt, y.n, x.n);
     const vu sb = pick(gt, x.n, y.n);
-    const vi distance = pick(gt, d, -d);
+    const vi distance = I::magnitude(d);
     const vu ma = pick(distance > 40, vu{}, ma0 >> vu(distance & 63));
     const vi t = vi(mb - ma);
     const vi like = vi(sa == sb);

@@ -12,6 +12,9 @@ namespace console_io::detail {
 struct lane_failures {
   std::uint32_t live = 0;    // the lanes that stand for instants
   std::uint32_t failed = 0;  // those of them that have failed
+  // The failure of a live lane raised at once instead (a computation that cannot catch an error
+  // to raise it later, one instant at a time).
+  bool at_once = false;
   int code[group_capacity] = {};
   error_place place[group_capacity] = {};
 
