@@ -332,8 +332,9 @@ def main():
                           text=True).stdout.strip()
     commit = subprocess.run(["git", "-C", repo, "rev-parse", "HEAD"], check=True,
                             stdout=subprocess.PIPE, text=True).stdout.strip()
-    if subprocess.run(["git", "-C", repo, "status", "--porcelain", "--untracked-files=no"],
-                      stdout=subprocess.PIPE, text=True).stdout:
+    if not args.in_place and subprocess.run(
+            ["git", "-C", repo, "status", "--porcelain", "--untracked-files=no"],
+            stdout=subprocess.PIPE, text=True).stdout:
         say(f"note: uncommitted changes in {repo} are not part of the check")
 
     scratch = tempfile.mkdtemp(prefix="check-docs.")

@@ -26,7 +26,7 @@ BAD = [
     (["-"], "-"),
     (["--version", "extra"], "extra"),
     (["--help", "--bogus"], "--bogus"),  # checked whole before anything is done
-    (["report.txt", "--help"], "report.txt"),  # the options end at the first other word
+    (["report.txt", "--bogus"], "report.txt"),  # the options end at the first other word
     (["--plot="], ""),  # an empty file name
     (["--csv", ""], ""),
 ]

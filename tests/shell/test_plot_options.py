@@ -16,11 +16,10 @@ import time
 import unittest
 import xml.etree.ElementTree as ET
 
-import pyte
-
 import process_state
 import program_runs
 from program_runs import program
+from screen import TerminalScreen
 from shell_support import ANSWERS, ENV, PROGRAMS, RUN_TIMEOUT, pty, run
 
 HAVE_GNUPLOT = shutil.which("gnuplot", path=ENV["PATH"]) is not None
@@ -364,9 +363,7 @@ class Session:
         return self.s.finish()
 
     def display(self):
-        screen = pyte.Screen(self.size[1], self.size[0])
-        pyte.ByteStream(screen).feed(self.s.output)
-        return [line.rstrip() for line in screen.display]
+        return TerminalScreen(*self.size).lines(self.s.output)
 
     def __enter__(self):
         self.s.__enter__()

@@ -11,9 +11,8 @@ import termios
 import time
 import unittest
 
-import pyte
-
 import process_state
+from screen import TerminalScreen
 from shell_support import RUN_TIMEOUT, pty, run
 
 PROMPT = "введите строку"
@@ -31,15 +30,10 @@ class Screen:
 
     def __init__(self, columns=80, rows=25, **options):
         self.session = pty("console_echo", size=(rows, columns), **options)
-        self.screen = pyte.Screen(columns, rows)
-        self.stream = pyte.ByteStream(self.screen)
-        self.fed = 0
+        self.screen = TerminalScreen(rows, columns)
 
     def lines(self):
-        new = self.session.output[self.fed:]
-        self.fed += len(new)
-        self.stream.feed(new)
-        return [line.rstrip() for line in self.screen.display]
+        return self.screen.lines(self.session.output)
 
     def wait_for(self, shown, what):
         deadline = time.monotonic() + SCREEN_TIMEOUT

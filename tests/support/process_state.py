@@ -1,12 +1,16 @@
 """What a running program is doing, read from /proc: the waits of the tests look at these instead
 of sleeping for a while."""
 
-import fcntl
 import os
 import platform
 import struct
-import termios
 import time
+
+try:
+    import fcntl
+    import termios
+except ImportError:  # Windows itself: no /proc either, and the tests that wait on it skip
+    fcntl = termios = None
 
 # The ppoll system call, in which the console waits for keys.
 PPOLL = {"x86_64": 271, "aarch64": 73}.get(platform.machine())

@@ -26,3 +26,25 @@ def screen_lines(out, encoding=None):
                 column += 1
         lines.append("".join(line).rstrip(" "))
     return lines
+
+
+class TerminalScreen:
+    """The screen of a terminal of `rows` by `columns` that a session's output is drawn on, read
+    by python3-pyte (a VT100 that, like xterm, does not wrap backwards); `lines()` draws what
+    has come since the last call and gives the rows without blanks at their ends."""
+
+    def __init__(self, rows, columns):
+        import pyte  # the Debian package python3-pyte, of the interpreter the shell tests take
+        self.screen = pyte.Screen(columns, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        self.fed = 0
+
+    def lines(self, output):
+        """The rows once all of `output` (a session's output so far) is drawn."""
+        self.stream.feed(output[self.fed:])
+        self.fed = len(output)
+        return [line.rstrip() for line in self.screen.display]
+
+    def resize(self, rows, columns):
+        """The terminal made `rows` by `columns`, as a window resized."""
+        self.screen.resize(rows, columns)

@@ -75,6 +75,9 @@ TEST(CommandLine, OptionsArgumentsPrefixesAndEveryKindOfMistake) {
       {{"--help", "file"}, {}, "лишний аргумент", "file"},
       {{"--", "--help"}, {}, "лишний аргумент", "--help"},
       {{"--help", "--bogus"}, {}, "неизвестный параметр", "--bogus"},
+      // The options end at the first other word: what follows it is never taken as one.
+      {{"file", "--bogus"}, {}, "лишний аргумент", "file"},
+      {{"file", "--help"}, {}, "лишний аргумент", "file"},
   };
   for (const row& r : rows) {
     std::string words;
