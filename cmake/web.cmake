@@ -27,7 +27,11 @@ endif()
 option(CONSOLE_IO_WEB_SHARED_MEMORY "The web build's programs share memory with the page and run on threads" ON)
 if(CONSOLE_IO_WEB_SHARED_MEMORY)
   add_compile_options(-pthread)
-  add_link_options(-pthread "SHELL:-sPTHREAD_POOL_SIZE=Module.consoleIoThreads")
+  # Each thread has its stack in the module's memory, which cannot grow cheaply once shared: a
+  # worker of the synthesis needs a small stack (128 KiB), and the memory holds those of the
+  # most threads the page asks for (256) beside the program's own 16 MiB.
+  add_link_options(-pthread "SHELL:-sPTHREAD_POOL_SIZE=Module.consoleIoThreads"
+    -sDEFAULT_PTHREAD_STACK_SIZE=131072 -sINITIAL_MEMORY=52428800)
   set(CONSOLE_IO_WEB_PROGRAM_THREAD_FILES NAME.worker.js)
 else()
   add_link_options(-sASYNCIFY=1 -sASYNCIFY_IMPORTS=[console_io_web_read,console_io_web_write])

@@ -13,9 +13,9 @@
 //   threads          the threads its synthesis runs on, as the program says; null before
 //   typedLines       the lines typed so far (each line's keys, without its Enter)
 //   sharedMemory     whether the page shares memory with the program's worker
-// and run(name), interrupt(), endInput(), series() act on it; link() gives the address that
-// opens the program and types the same lines again (?program=NAME&answers=LINES, the lines
-// separated by line feeds, URL-encoded as a query is); screen() tells what the widget
+// and run(name), type(keys), interrupt(), endInput(), series() act on it; link() gives the
+// address that opens the program and types the same lines again (?program=NAME&answers=LINES,
+// the lines separated by line feeds, URL-encoded as a query is); screen() tells what the widget
 // shows: the rows of its last screenful, where the cursor is, as text (trailing blanks dropped),
 // its width and the cursor's place in those rows.
 import { Terminal } from "./vendor/xterm.mjs";
@@ -411,6 +411,7 @@ window.consoleIoPage = {
   sharedMemory: shared,
   programs: names,
   run: (name) => start(names.includes(name) ? name : select.value),
+  type: (text) => run && run.type(text), // keys as the widget sends them (Enter is "\r")
   interrupt: () => run && run.interrupt(),
   endInput: () => run && run.endInput(),
   series: () => (run ? readSeries(run.text, run.program) : null),
