@@ -70,11 +70,18 @@ set(CONSOLE_IO_WEB_PROGRAM_FILES NAME.js NAME.wasm ${CONSOLE_IO_WEB_PROGRAM_THRE
 if(CONSOLE_IO_WEB_SHARED_MEMORY)
   include(ExternalProject)
   set(CONSOLE_IO_WEB_MESSAGES ${PROJECT_BINARY_DIR}/messages)
+  # With the tests or without, as this tree: include(CTest) comes later and makes it ON unless
+  # it has been set.
+  if(DEFINED BUILD_TESTING)
+    set(messages_testing ${BUILD_TESTING})
+  else()
+    set(messages_testing ON)
+  endif()
   ExternalProject_Add(web_messages
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${CONSOLE_IO_WEB_MESSAGES}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-               -DBUILD_TESTING=${BUILD_TESTING} -DCONSOLE_IO_WERROR=${CONSOLE_IO_WERROR}
+               -DBUILD_TESTING=${messages_testing} -DCONSOLE_IO_WERROR=${CONSOLE_IO_WERROR}
                -DCONSOLE_IO_WEB_SHARED_MEMORY=OFF
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON)
