@@ -27,7 +27,11 @@ endif()
 option(CONSOLE_IO_WEB_SHARED_MEMORY "The web build's programs share memory with the page and run on threads" ON)
 if(CONSOLE_IO_WEB_SHARED_MEMORY)
   add_compile_options(-pthread)
-  add_link_options(-pthread "SHELL:-sPTHREAD_POOL_SIZE=Module.consoleIoThreads")
+  # Each thread has its stack in the module's memory, which cannot grow cheaply once shared: a
+  # worker of the synthesis needs a small stack (128 KiB), and the memory holds those of the
+  # most threads the page asks for (256) beside the program's own 16 MiB.
+  add_link_options(-pthread "SHELL:-sPTHREAD_POOL_SIZE=Module.consoleIoThreads"
+    -sDEFAULT_PTHREAD_STACK_SIZE=131072 -sINITIAL_MEMORY=52428800)
   set(CONSOLE_IO_WEB_PROGRAM_THREAD_FILES NAME.worker.js)
 else()
   add_link_options(-sASYNCIFY=1 -sASYNCIFY_IMPORTS=[console_io_web_read,console_io_web_write])
@@ -66,11 +70,18 @@ set(CONSOLE_IO_WEB_PROGRAM_FILES NAME.js NAME.wasm ${CONSOLE_IO_WEB_PROGRAM_THRE
 if(CONSOLE_IO_WEB_SHARED_MEMORY)
   include(ExternalProject)
   set(CONSOLE_IO_WEB_MESSAGES ${PROJECT_BINARY_DIR}/messages)
+  # With the tests or without, as this tree: include(CTest) comes later and makes it ON unless
+  # it has been set.
+  if(DEFINED BUILD_TESTING)
+    set(messages_testing ${BUILD_TESTING})
+  else()
+    set(messages_testing ON)
+  endif()
   ExternalProject_Add(web_messages
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${CONSOLE_IO_WEB_MESSAGES}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-               -DBUILD_TESTING=${BUILD_TESTING} -DCONSOLE_IO_WERROR=${CONSOLE_IO_WERROR}
+               -DBUILD_TESTING=${messages_testing} -DCONSOLE_IO_WERROR=${CONSOLE_IO_WERROR}
                -DCONSOLE_IO_WEB_SHARED_MEMORY=OFF
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON)

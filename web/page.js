@@ -11,8 +11,11 @@
 //   plotShown        the plot of the ended run is drawn
 //   firstPromptMs    milliseconds from the page's start to the first wait for a key
 //   threads          the threads its synthesis runs on, as the program says; null before
+//   typedLines       the lines typed so far (each line's keys, without its Enter)
 //   sharedMemory     whether the page shares memory with the program's worker
-// and run(name), interrupt(), endInput(), series() act on it; screen() tells what the widget
+// and run(name), type(keys), interrupt(), endInput(), series() act on it; link() gives the
+// address that opens the program and types the same lines again (?program=NAME&answers=LINES,
+// the lines separated by line feeds, URL-encoded as a query is); screen() tells what the widget
 // shows: the rows of its last screenful, where the cursor is, as text (trailing blanks dropped),
 // its width and the cursor's place in those rows.
 import { Terminal } from "./vendor/xterm.mjs";
@@ -48,8 +51,14 @@ const THREADS = Number.isInteger(askedThreads) && askedThreads >= 1 ? Math.min(a
   : Math.max(1, navigator.hardwareConcurrency || 1);
 
 class Run {
-  constructor(program) {
+  // `answers`: lines to type, each once the program waits for a key, as a user would.
+  constructor(program, answers = []) {
     this.program = program;
+    this.answers = answers.slice();
+    this.typed = ""; // every key sent to the program, as the widget gives them
+    this.offered = false; // the offer to run again has been shown
+    this.ignored = false; // a key has come after the end
+    this.notice = null; // what the status line says of the page's own doing, until the next key
     this.worker = new Worker(new URL("program_worker.js", import.meta.url), { type: "module" });
     if (shared) {
       this.buffer = createChannelBuffer();
@@ -123,7 +132,15 @@ class Run {
 
   settle() {
     if (this.firstPromptMs === null && this.waitingForKey) this.firstPromptMs = performance.now();
+    if (this.answers.length > 0 && this.waitingForKey) this.type(`${this.answers.shift()}\r`);
     showState();
+  }
+
+  // The lines typed so far, each ended by Enter.
+  get typedLines() {
+    const lines = this.typed.split("\r");
+    lines.pop(); // what follows the last Enter is not a line yet
+    return lines;
   }
 
   sendKeys(bytes) {
@@ -137,6 +154,12 @@ class Run {
   // What the widget sends for the keys: the interrupt key becomes the notice, as a terminal
   // driver makes a signal of it, and the keys typed behind it are dropped with it.
   type(data) {
+    if (this.ended) {
+      this.afterEnd(data);
+      return;
+    }
+    this.typed += data;
+    this.notice = null;
     const bytes = encoder.encode(data);
     const stop = bytes.indexOf(INTERRUPT_KEY);
     if (stop < 0) {
@@ -145,6 +168,21 @@ class Run {
     }
     this.sendKeys(bytes.subarray(0, stop));
     this.interrupt();
+  }
+
+  // A key after the end: Enter runs the program again; any other is shown as not taken, with
+  // the offer, once, on the screen.
+  afterEnd(data) {
+    if (data.includes("\r")) {
+      start(this.program);
+      return;
+    }
+    this.ignored = true;
+    if (!this.offered) {
+      this.offered = true;
+      this.show(`\x1b[2m${TEXTS.endedRunAgain}\x1b[0m\r\n`);
+    }
+    showState();
   }
 
   interrupt() {
@@ -189,9 +227,10 @@ function showState() {
   else if (run.failure !== null) text += "failed";
   else if (run.waitingForKey) text += "waiting for a key";
   else text += "running";
+  if (run.ignored) text += ` · ${TEXTS.keyIgnored}`;
   if (!shared) text += ` · ${TEXTS.noSharedMemory}`;
   else if (run.threads !== null) text += ` · ${TEXTS.threads(run.threads)}`;
-  stateText.textContent = text;
+  stateText.textContent = run.notice || text;
 }
 
 let charts = [];
@@ -262,11 +301,11 @@ function chartOptions(c, width) {
   };
 }
 
-function start(program) {
+function start(program, answers = []) {
   if (run) run.stop();
   clearPlot();
   terminal.reset();
-  run = new Run(program);
+  run = new Run(program, answers);
   showState();
   terminal.focus();
 }
@@ -297,6 +336,7 @@ select.value = first;
 select.addEventListener("change", () => {
   const url = new URL(location.href);
   url.searchParams.set("program", select.value);
+  url.searchParams.delete("answers"); // they were another program's
   history.replaceState(null, "", url);
   start(select.value);
 });
@@ -309,6 +349,37 @@ document.getElementById("end-input").addEventListener("click", () => {
   if (run) run.endInput();
   terminal.focus();
 });
+// The address that opens this program and types the lines typed so far.
+function runLink() {
+  const url = new URL(location.href);
+  url.search = "";
+  url.hash = "";
+  if (!run) return url.href;
+  url.searchParams.set("program", run.program);
+  const lines = run.typedLines;
+  if (lines.length > 0) url.searchParams.set("answers", lines.join("\n"));
+  return url.href;
+}
+
+const copyLink = document.createElement("button");
+copyLink.type = "button";
+copyLink.id = "copy-link";
+copyLink.textContent = TEXTS.copyLink;
+copyLink.title = TEXTS.copyLinkTitle;
+document.getElementById("save").after(copyLink);
+copyLink.addEventListener("click", async () => {
+  const link = runLink();
+  try {
+    await navigator.clipboard.writeText(link);
+    if (run) run.notice = TEXTS.linkCopied;
+  } catch {
+    // No clipboard for the page (an address not from https): the link is shown to copy by hand.
+    if (run) run.notice = `${TEXTS.linkShown} ${link}`;
+  }
+  showState();
+  terminal.focus();
+});
+
 document.getElementById("save").addEventListener("click", () => {
   if (!run) return;
   const link = document.createElement("a");
@@ -335,9 +406,12 @@ window.consoleIoPage = {
   get plotShown() { return run ? run.plotShown : false; },
   get firstPromptMs() { return run ? run.firstPromptMs : null; },
   get threads() { return run ? run.threads : null; },
+  get typedLines() { return run ? run.typedLines : []; },
+  link: runLink,
   sharedMemory: shared,
   programs: names,
   run: (name) => start(names.includes(name) ? name : select.value),
+  type: (text) => run && run.type(text), // keys as the widget sends them (Enter is "\r")
   interrupt: () => run && run.interrupt(),
   endInput: () => run && run.endInput(),
   series: () => (run ? readSeries(run.text, run.program) : null),
@@ -351,4 +425,6 @@ window.consoleIoPage = {
   },
 };
 
-start(first);
+// The answers of a link are typed into the program that the link names, the first run only.
+const answers = new URLSearchParams(location.search).get("answers");
+start(first, first === asked && answers !== null ? answers.split("\n") : []);

@@ -4,7 +4,15 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { PageSide, ProgramSide, RING_SIZE, WORD, createChannelBuffer } from "../../web/channel.js";
+import {
+  MessagePageSide,
+  MessageProgramSide,
+  PageSide,
+  ProgramSide,
+  RING_SIZE,
+  WORD,
+  createChannelBuffer,
+} from "../../web/channel.js";
 
 // Both sides of a fresh channel; `start` is where every counter starts.
 function pair(start = 0) {
@@ -105,4 +113,85 @@ test("the terminal's width: 0 until the page sets it, then the latest it set", (
   assert.equal(program.columns(), 80);
   page.setColumns(37);
   assert.equal(program.columns(), 37);
+});
+
+// The channel in messages: each side's posts reach the other after the current task, as a
+// worker's messages do, through a structured clone.
+function messagePair() {
+  const sides = {};
+  const deliver = (to) => (message) => setTimeout(() => sides[to].receive(structuredClone(message)), 0);
+  sides.page = new MessagePageSide(deliver("program"));
+  sides.program = new MessageProgramSide(deliver("page"));
+  return sides;
+}
+
+// Waits until a condition holds, a task at a time.
+async function until(condition) {
+  while (!condition()) await new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+test("in messages: keys in order in reads of at most the room, a moment's wait timing out, the notice, the end", async () => {
+  const { page, program } = messagePair();
+  page.sendKeys(new Uint8Array([49, 50, 51, 13]));
+  assert.deepEqual([...(await program.readLater(3, -1))], [49, 50, 51]);
+  assert.deepEqual([...(await program.readLater(3, -1))], [13]);
+  assert.equal(await program.readLater(3, 5), 0, "no key within the moment");
+  page.sendKeys(new Uint8Array([65]));
+  page.interrupt();
+  await until(() => program.interrupted);
+  assert.equal(await program.readLater(8, -1), -2, "the notice before the waiting key");
+  assert.equal(program.takeBreak(), true);
+  assert.equal(program.takeBreak(), false);
+  page.endInput();
+  assert.deepEqual([...(await program.readLater(8, -1))], [65], "the keys before the end are still read");
+  assert.equal(await program.readLater(8, -1), -1);
+});
+
+test("in messages: waiting for a key only once the program has taken every key sent and all is shown", async () => {
+  const { page, program } = messagePair();
+  const read = program.readLater(8, -1);
+  await until(() => page.waiting === 1);
+  assert.equal(page.waitingForKey(), true);
+  page.sendKeys(new Uint8Array([55]));
+  assert.equal(page.waitingForKey(), false, "a key not yet taken");
+  assert.deepEqual([...(await read)], [55]);
+  const echo = program.writeLater(new Uint8Array([55]));
+  const next = (async () => {
+    if (echo) await echo;
+    return program.readLater(8, -1);
+  })();
+  await until(() => page.waiting === 1 && page.received === 1);
+  assert.equal(page.waitingForKey(), false, "the echo not yet shown");
+  page.shown(page.takeOutput().upTo);
+  assert.equal(page.waitingForKey(), true);
+  page.endInput();
+  assert.equal(await next, -1);
+});
+
+test("in messages: a write pauses for the page's answer, with the interrupt sent before it come in", async () => {
+  const { page, program } = messagePair();
+  program.lastPause = 0; // long enough since the last pause
+  page.interrupt(); // sent while the program computes
+  const pause = program.writeLater(new Uint8Array([100]));
+  assert.ok(pause, "a pause after computing");
+  await pause;
+  assert.equal(program.takeBreak(), true);
+  await until(() => page.received === 1);
+  assert.deepEqual([...page.takeOutput().bytes], [100]);
+});
+
+test("in messages: output more than a ring ahead of the screen holds the program up until shown", async () => {
+  const { page, program } = messagePair();
+  let resumed = false;
+  const pause = program.writeLater(new Uint8Array(RING_SIZE + 1));
+  assert.ok(pause);
+  pause.then(() => {
+    resumed = true;
+  });
+  await until(() => page.received === RING_SIZE + 1);
+  for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+  assert.equal(resumed, false, "nothing shown yet");
+  page.shown(page.takeOutput().upTo);
+  await pause;
+  assert.equal(resumed, true);
 });
