@@ -66,8 +66,8 @@ const std::array option_table = {
                "по окончании рисунок в ФАЙЛ .svg, .png или .pdf;\n"
                "                             с -: текстом после вывода, по ширине терминала"_cp866,
                take_picture},
-    option_row{"csv", '\0', "ФАЙЛ"_cp866.data(), "числа в ФАЙЛ CSV (series,x,y,x_shown,y_shown)"_cp866,
-               take_csv},
+    option_row{"csv", '\0', "ФАЙЛ"_cp866.data(),
+               "числа в ФАЙЛ CSV (series,x,y,x_shown,y_shown)"_cp866, take_csv},
 };
 
 // The rows of the options that write files from the transcript: only for a program that writes
