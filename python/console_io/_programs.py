@@ -24,6 +24,9 @@ _PROGRAMS = pathlib.Path(__file__).resolve().with_name("bin")
 _ERROR_LINE = re.compile(r"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.")
 _CSV_HEADER = "series,x,y,x_shown,y_shown"
 _INT32 = range(-(2**31), 2**31)
+# The exit statuses of the run-time errors: malformed number, division by zero, overflow, invalid
+# operation.
+_RUN_TIME_ERRORS = (106, 200, 205, 207)
 
 
 class Point(NamedTuple):
@@ -154,11 +157,10 @@ def _read_record(program, text):
     return {name: Series(name, p) for name, p in points.items()}
 
 
-def run(program, answers=()):
-    """Runs the program with these answers on its standard input (each a line; then Enter for
-    its final wait) and gives the record of the run. A run-time error raises RunTimeError, its
-    code the error number, its lines the lines shown before it and its record the values
-    recorded until then."""
+def run_program(program, answers=()):
+    """One run of the program with these answers on its standard input (each a line; then Enter
+    for its final wait): its exit status, the lines of its screen and the text of its record (the
+    CSV, empty when it left none)."""
     path = _PROGRAMS / program
     if not path.is_file():
         raise FileNotFoundError(f"{program} is not among the programs of this package ({path})")
@@ -173,18 +175,28 @@ def run(program, answers=()):
     lines = done.stdout.decode("utf-8").replace("\r\n", "\n").split("\n")
     if lines and lines[-1] == "":
         lines.pop()
-    if done.returncode == 0:
+    if done.returncode not in (0, *_RUN_TIME_ERRORS):
+        raise RuntimeError(f"{program} ended with status {done.returncode}: "
+                           f"{done.stderr.decode('utf-8', 'replace').strip()}")
+    return done.returncode, lines, record_text
+
+
+def run(program, answers=()):
+    """The record of a run of the program with these answers. A run-time error raises
+    RunTimeError, its code the error number, its lines the lines shown before it and its record
+    the values recorded until then."""
+    status, lines, record_text = run_program(program, answers)
+    if status == 0:
         return RunRecord(program, lines, _read_record(program, record_text))
     error = _ERROR_LINE.fullmatch(lines[-1]) if lines else None
-    if error and int(error.group(1)) == done.returncode:
-        failure = RunTimeError(f"{program}: {lines[-1]}")
-        failure.code = done.returncode
-        failure.index = None
-        failure.lines = tuple(lines[:-1])
-        failure.record = RunRecord(program, lines[:-1], _read_record(program, record_text))
-        raise failure
-    raise RuntimeError(f"{program} ended with status {done.returncode}: "
-                       f"{done.stderr.decode('utf-8', 'replace').strip()}")
+    if not error or int(error.group(1)) != status:
+        raise RuntimeError(f"{program} ended with status {status} but no line of its error")
+    failure = RunTimeError(f"{program}: {lines[-1]}")
+    failure.code = status
+    failure.index = None
+    failure.lines = tuple(lines[:-1])
+    failure.record = RunRecord(program, lines[:-1], _read_record(program, record_text))
+    raise failure
 
 
 def fft_demo():
