@@ -127,15 +127,25 @@ def typed_text(value):
     raise ValueError(f"{value!r}: no decimal reads back to it, so it cannot be typed")
 
 
+def _answer(value, what):
+    """The line typed for an answer: a str as it stands (the program reads it, and a malformed
+    one ends its run with error 106); a real48 (or an element of a V6 array), a 32-bit integer
+    or a float (its nearest real48) as the shortest decimal that reads back to the real48."""
+    if isinstance(value, str):
+        if any(c < " " and c != "\t" for c in value):
+            raise ValueError(f"{what}: an answer is one line, not {value!r}")
+        return value
+    try:
+        return typed_text(_as_real(value, what))
+    except ValueError as e:
+        raise ValueError(f"{what}: {e}") from None
+
+
 def _as_real(value, what):
-    """An answer as a real48: a real48 (or the six bytes of one, an element of a V6 array), a
-    32-bit integer exactly, a float as its nearest real48, a str by the number syntax."""
     if isinstance(value, real48):
         return value
     if isinstance(value, numpy.void) and value.dtype == dtype:
         return real48.from_bytes(value)
-    if isinstance(value, str):
-        return parse_real(value)
     if isinstance(value, bool):
         raise TypeError(f"{what}: a number, not {value!r}")
     if isinstance(value, (int, numpy.integer)) and int(value) in _INT32:
@@ -231,19 +241,20 @@ def _synthesis(program, a0, a, b, f, dt, t0, tm, n, names):
     asked = max((int(n) + 2**15) % 2**16 - 2**15, 0)
     if len(a) != asked:
         raise ValueError(f"N = {n} asks for {asked} harmonics, {len(a)} are given")
-    answers = [str(int(n)), typed_text(_as_real(a0, "A0"))]
+    answers = [str(int(n)), _answer(a0, "A0")]
     for k, (ak, bk) in enumerate(zip(a, b), 1):
-        answers.append(typed_text(_as_real(ak, f"{names[0]}{k}")))
-        answers.append(typed_text(_as_real(bk, f"{names[1]}{k}")))
-    for value, what in ((f, "F"), (dt, "DT"), (t0, "T0"), (tm, "TM")):
-        answers.append(typed_text(_as_real(value, what)))
+        answers += [_answer(ak, f"{names[0]}{k}"), _answer(bk, f"{names[1]}{k}")]
+    answers += [_answer(v, what) for v, what in ((f, "F"), (dt, "DT"), (t0, "T0"), (tm, "TM"))]
     return run(program, answers)
 
 
 def series_synth(a0, a, b, f, dt, t0, tm, *, n=None):
     """Y(T) = A0/2 + sum of A(K)*cos(2*pi*K*F*T) + B(K)*sin(2*pi*K*F*T) at T = T0, T0+DT, ...
     up to the first T not below TM. a and b hold A(1..N) and B(1..N); n, when given, is the
-    number of harmonics as typed (the program keeps its low 16 bits; below 1 it asks for none)."""
+    number of harmonics as typed (the program keeps its low 16 bits; below 1 it asks for none).
+    Each value is a real48, an element of a V6 array, a 32-bit integer, a float (its nearest
+    real48) or a str typed as it stands; a real48 that no decimal reads back to cannot be typed
+    (ValueError)."""
     return _synthesis("series_synth", a0, a, b, f, dt, t0, tm, n, ("A", "B"))
 
 

@@ -25,13 +25,13 @@ def first_token(typed):
 
 
 def call(transcript):
-    """The program's function with the answers the transcript types (the first number of each
-    line, which is all the program reads of it)."""
+    """The program's function with the answers the transcript types, as they stand (but N, a
+    number of the function's own)."""
     function = getattr(console_io, transcript.program)
     if transcript.program in program_runs.REPORTS:
         return function()
-    answers = [first_token(text) for typed, text in transcript.lines if typed and text]
-    n = int(answers[0])
+    answers = [text for typed, text in transcript.lines if typed and text]
+    n = int(first_token(answers[0]))
     asked = max((n + 2**15) % 2**16 - 2**15, 0)
     pairs = answers[2:2 + 2 * asked]
     f, dt, t0, tm = answers[2 + 2 * asked:]
@@ -39,11 +39,12 @@ def call(transcript):
 
 
 def same_screen(lines, transcript_lines):
-    """The lines the program wrote are the transcript's; a typed line holds the same number."""
+    """The lines the program wrote are the transcript's; of a typed line, the number it begins
+    with (the N given to a function is its number alone)."""
     assert len(lines) == len(transcript_lines)
     for ours, (typed, theirs) in zip(lines, transcript_lines):
         if typed and theirs:
-            assert console_io.parse_real(ours) == console_io.parse_real(first_token(theirs))
+            assert first_token(ours) == first_token(theirs)
         else:
             assert ours == theirs
 
@@ -228,7 +229,11 @@ def test_answers_of_every_kind_are_the_same_real48():
     records = [console_io.series_synth(x, [], [], 1, 1, 0, 0) for x in kinds]
     assert len({r["Y"].y.tobytes() for r in records}) == 1
     assert records[0].value("T0") == real48(0)
+    # A str is typed as it stands, and the program reads it.
     with pytest.raises(console_io.RunTimeError) as caught:
         console_io.series_synth("0,1", [], [], 1, 1, 0, 0)
     assert caught.value.code == 106
+    assert caught.value.lines[-2:] == ("введите A0", "0,1")
+    with pytest.raises(ValueError):
+        console_io.series_synth("1\n2", [], [], 1, 1, 0, 0)
     assert numpy.all(console_io.equal(records[0]["A"].y, console_io.array([real48.nearest(0.1)])))
