@@ -49,8 +49,19 @@ def same_screen(lines, transcript_lines):
             assert ours == theirs
 
 
-def shown_in_order(record, lines):
-    """Every shown value of the record stands in the report's lines, in the order recorded."""
+def written(value, shown):
+    """The module's write_real of the value in the form of the digits shown: scientific in the
+    width of those digits and their sign's place, or fixed with as many decimals."""
+    if "E" in shown:
+        width, decimals = len(shown) + (not shown.startswith("-")), -1
+    else:
+        width, decimals = 0, len(shown.partition(".")[2])
+    return console_io.write_real(value, width, decimals).strip()
+
+
+def shown_as_written(record, lines):
+    """Every shown value of the record stands in the report's lines, in the order recorded, and
+    the module writes its exact value as those digits."""
     text = "\n".join(lines)
     for s in record.series.values():
         at = 0
@@ -58,6 +69,9 @@ def shown_in_order(record, lines):
             if p.y_shown:
                 at = text.find(p.y_shown, at)
                 assert at >= 0, f"{s.name}: {p.y_shown} is on no line"
+                assert written(p.y, p.y_shown) == p.y_shown
+            if p.x_shown:
+                assert written(p.x, p.x_shown) == p.x_shown
 
 
 @pytest.mark.parametrize("path", golden.transcripts(), ids=lambda p: p.stem)
@@ -74,7 +88,7 @@ def test_records_match_the_golden_transcripts(path):
         assert transcript.screen[-1].startswith(f"Runtime error {transcript.status} at ")
         record = caught.value.record
         same_screen(caught.value.lines, transcript.lines[:-1])
-    shown_in_order(record, record.lines)
+    shown_as_written(record, record.lines)
     for s in record.series.values():
         assert len(s.y) == len(s) and s.y.dtype == console_io.dtype
         assert s.y.tobytes() == b"".join(bytes(p.y) for p in s)
