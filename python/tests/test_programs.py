@@ -251,3 +251,15 @@ def test_answers_of_every_kind_are_the_same_real48():
     with pytest.raises(ValueError):
         console_io.series_synth("1\n2", [], [], 1, 1, 0, 0)
     assert numpy.all(console_io.equal(records[0]["A"].y, console_io.array([real48.nearest(0.1)])))
+
+
+def test_the_record_by_quantity():
+    record = console_io.sampled_spectrum()
+    # A quantity that stands alone has no x; S is shown at 0, 1 and 2.
+    assert record["F"].x is None and record["F"].x_shown == ("",)
+    assert record.value("F") == console_io.parse_real(record["F"].y_shown[0])
+    assert console_io.to_float64(record["S"].x).tolist() == [0, 1, 2]
+    assert [p.x for p in record["S"]] == [real48(0), real48(1), real48(2)]
+    with pytest.raises(ValueError):
+        record.value("S")
+    assert "FI" in record and "Y" not in record
