@@ -74,7 +74,7 @@ def shown_as_written(record, lines):
                 assert written(p.x, p.x_shown) == p.x_shown
 
 
-@pytest.mark.parametrize("path", golden.transcripts(), ids=lambda p: p.stem)
+@pytest.mark.parametrize("path", golden.transcripts(), ids=lambda p: f"{p.parent.name}/{p.stem}")
 def test_records_match_the_golden_transcripts(path):
     transcript = golden.Transcript(path)
     if transcript.status == 0:
