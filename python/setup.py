@@ -1,7 +1,9 @@
-"""The extension console_io._core, built by the project's CMake: setuptools only copies it in.
+"""The extension console_io._core and the suite's programs, built by the project's CMake:
+setuptools only copies them in.
 
 The project is configured with CONSOLE_IO_PYTHON=ON for the interpreter that runs this build, in
-build/python/ beside the project's other builds, and the module's target is built there.
+build/python/ beside the project's other builds, and the module's target is built there, with
+the programs the package runs for its functions of the same names (console_io/bin/).
 """
 import os
 import pathlib
@@ -27,12 +29,17 @@ class CMakeBuild(build_ext):
             check=True,
         )
         subprocess.run(
-            ["cmake", "--build", str(build), "--target", "console_io_python"], check=True
+            ["cmake", "--build", str(build), "--target", "console_io_python",
+             "console_io_python_programs"],
+            check=True,
         )
         built = build / "python" / pathlib.Path(self.get_ext_filename("_core")).name
         target = pathlib.Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(built, target)
+        programs = target.parent / "bin"
+        shutil.rmtree(programs, ignore_errors=True)
+        shutil.copytree(build / "python" / "bin", programs)  # their modes too: executables
 
 
 setup(

@@ -43,13 +43,24 @@ from ._core import (
     two_pi,
     write_real,
 )
+from ._programs import (
+    Point,
+    RunRecord,
+    Series,
+    fft_demo,
+    pulse_harmonics,
+    sampled_spectrum,
+    series_synth,
+    series_synth_phase,
+)
 
 __all__ = [
-    "RunTimeError", "absolute", "add", "arctan", "array", "cos", "divide", "dtype", "equal",
-    "from_bytes", "from_float64", "fromfile", "greater", "greater_equal", "half_pi", "int_part",
-    "less", "less_equal", "multiply", "negative", "not_equal", "parse_real", "pi", "real48",
-    "round", "sin", "sqrt", "subtract", "threads", "to_bytes", "to_float64", "tofile", "two_pi",
-    "write_real",
+    "Point", "RunRecord", "RunTimeError", "Series", "absolute", "add", "arctan", "array", "cos",
+    "divide", "dtype", "equal", "fft_demo", "from_bytes", "from_float64", "fromfile", "greater",
+    "greater_equal", "half_pi", "int_part", "less", "less_equal", "multiply", "negative",
+    "not_equal", "parse_real", "pi", "pulse_harmonics", "real48", "round", "sampled_spectrum",
+    "series_synth", "series_synth_phase", "sin", "sqrt", "subtract", "threads", "to_bytes",
+    "to_float64", "tofile", "two_pi", "write_real",
 ]
 
 

@@ -1,7 +1,8 @@
 # The names of console_io for editors and type checkers. An array of reals is a NumPy array of
 # dtype V6 (console_io.dtype); a scalar is a real48.
 import os
-from typing import Any, Iterable, Optional, Tuple, Union, overload
+from typing import (Any, Dict, Iterable, Iterator, NamedTuple, Optional, Tuple, Union,
+                    overload)
 
 import numpy
 import numpy.typing
@@ -17,6 +18,9 @@ class RunTimeError(ArithmeticError):
 
     code: int
     index: Optional[Tuple[int, ...]]
+    # Raised by a program's function: the lines shown before the error, and the values recorded.
+    lines: Tuple[str, ...]
+    record: RunRecord
 
 class real48:
     """A six-byte real: 40 significant bits, exponent bias 129, no negative zero."""
@@ -160,3 +164,42 @@ def to_bytes(r: Reals) -> bytes: ...
 def array(values: Iterable[Union[real48, int]]) -> Reals: ...
 def fromfile(path: Union[str, os.PathLike]) -> Reals: ...
 def tofile(r: Reals, path: Union[str, os.PathLike]) -> None: ...
+
+# The programs as functions: each runs the program and gives the record of its run.
+# An answer to a prompt: a real48 (or an element of a V6 array), a 32-bit integer, a float (its
+# nearest real48) or a str of the number syntax.
+Answer = Union[real48, int, float, str, numpy.void]
+
+class Point(NamedTuple):
+    x: Optional[real48]
+    y: real48
+    x_shown: str
+    y_shown: str
+
+class Series:
+    name: str
+    points: Tuple[Point, ...]
+    x: Optional[Reals]
+    y: Reals
+    x_shown: Tuple[str, ...]
+    y_shown: Tuple[str, ...]
+    def __len__(self) -> int: ...
+    def __getitem__(self, k: int) -> Point: ...
+    def __iter__(self) -> Iterator[Point]: ...
+
+class RunRecord:
+    program: str
+    lines: Tuple[str, ...]
+    series: Dict[str, Series]
+    def __getitem__(self, name: str) -> Series: ...
+    def __contains__(self, name: str) -> bool: ...
+    def value(self, name: str) -> real48: ...
+
+def fft_demo() -> RunRecord: ...
+def pulse_harmonics() -> RunRecord: ...
+def sampled_spectrum() -> RunRecord: ...
+def series_synth(a0: Answer, a: Iterable[Answer], b: Iterable[Answer], f: Answer, dt: Answer,
+                 t0: Answer, tm: Answer, *, n: Optional[int] = None) -> RunRecord: ...
+def series_synth_phase(a0: Answer, a: Iterable[Answer], q: Iterable[Answer], f: Answer,
+                       dt: Answer, t0: Answer, tm: Answer, *,
+                       n: Optional[int] = None) -> RunRecord: ...

@@ -28,7 +28,7 @@ def test_stubs_name_the_module():
     top, methods = stub_names()
     assert STUB.is_file()
     assert set(console_io.__all__) == top & set(console_io.__all__)
-    assert set(console_io.__all__) >= top - {"Reals", "Operand"}
+    assert set(console_io.__all__) >= top - {"Reals", "Operand", "Answer"}
     assert set(console_io.__all__) == {n for n in dir(console_io) if not n.startswith("_")} - {
         "numpy", "os"}
     # What pybind11 adds by itself (pickling, the class's own attributes) needs no stub.
