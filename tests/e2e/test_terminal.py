@@ -192,6 +192,9 @@ class WaysOut(unittest.TestCase):
             self.assertEqual(s.finish(), 0)
             self.assertEqual(s.attributes(), s.original)
 
+    # ThreadSanitizer takes every signal first and hands it to the program's handler later, at a
+    # point of its own: the order of stops and continues the test makes never reaches the program.
+    @unittest.skipIf("TSAN_OPTIONS" in os.environ, "ThreadSanitizer defers the signals' handlers")
     def test_bursts_of_stops_and_continues_leave_the_program_running(self):
         # A supervisor may send SIGCONT right behind SIGTSTP, before the stop has taken hold:
         # whatever the order in which they meet the program's handlers, it goes on.
