@@ -27,6 +27,10 @@ endif()
 option(CONSOLE_IO_WEB_SHARED_MEMORY "The web build's programs share memory with the page and run on threads" ON)
 if(CONSOLE_IO_WEB_SHARED_MEMORY)
   add_compile_options(-pthread)
+  # A worker of the synthesis catches a run-time error to raise it on the program's own thread
+  # after the lines before it: C++ exceptions caught, which emscripten leaves off by default.
+  add_compile_options(-fexceptions)
+  add_link_options(-fexceptions)
   # Each thread has its stack in the module's memory, which cannot grow cheaply once shared: a
   # worker of the synthesis needs a small stack (128 KiB), and the memory holds those of the
   # most threads the page asks for (256) beside the program's own 16 MiB.
