@@ -1,0 +1,26 @@
+# The manual pages of the programs and of plot_run, made when the build is configured: each is
+# man/programs/NAME.1.in with its lines '.\" @include PART' replaced by man/shared/PART.roff,
+# the sections the programs share, in which @PROGRAM@ stands for the page's program.
+#   CONSOLE_IO_MAN1  the pages made, PROJECT_BINARY_DIR/man/NAME.1
+set(CONSOLE_IO_MAN1)
+file(GLOB console_io_man_parts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/shared/*.roff)
+foreach(program IN LISTS CONSOLE_IO_PROGRAMS CONSOLE_IO_TOOLS)
+  set(source ${PROJECT_SOURCE_DIR}/man/programs/${program}.1.in)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} page)
+  foreach(part IN LISTS console_io_man_parts)
+    get_filename_component(name ${part} NAME_WE)
+    file(READ ${part} text)
+    string(REPLACE "@PROGRAM@" "${program}" text "${text}")
+    string(REPLACE ".\\\" @include ${name}\n" "${text}" page "${page}")
+  endforeach()
+  if(page MATCHES "@include ([^\n]*)")
+    message(FATAL_ERROR "${source} includes ${CMAKE_MATCH_1}, which man/shared lacks")
+  endif()
+  if(page MATCHES "@PROGRAM@")
+    message(FATAL_ERROR "${source} holds @PROGRAM@, which only the shared parts take")
+  endif()
+  # Written only when it changed, so that a new configure rebuilds nothing.
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/man/${program}.1 CONTENT "${page}" @ONLY)
+  list(APPEND CONSOLE_IO_MAN1 ${PROJECT_BINARY_DIR}/man/${program}.1)
+endforeach()
