@@ -98,6 +98,23 @@ class Help(unittest.TestCase):
         self.assertEqual(re.findall(r"до (\d+) символов", keys),
                          re.findall(r"at most (\d+) characters", console))
 
+    def test_the_readme_tables_list_the_keys_and_statuses_of_the_sources(self):
+        with open(source("README.md"), encoding="utf-8") as f:
+            readme = f.read()
+
+        def first_cells(heading):
+            section = readme.split(heading + "\n")[1].split("\n#")[0]
+            return [row.split("|")[1].strip() for row in re.findall(r"^\|.*$", section, re.M)]
+
+        # the keys that do something: the rows before the last, which lists the ignored ones
+        keys = {k for cell in first_cells("### Editing keys")[2:-1] for k in cell.split(", ")}
+        self.assertEqual(keys, help_keys(shared("help/keys.txt")))
+        self.assertEqual(re.findall(r"A line holds at most (\d+) characters", readme),
+                         re.findall(r"до (\d+) символов", shared("help/keys.txt")))
+        statuses = [c for c in first_cells("## Exit statuses and the error place") if c.isdigit()]
+        self.assertEqual(statuses,
+                         re.findall(r"^\.TP[^\n]*\n\.B (\d+)$", shared("exit-status.roff"), re.M))
+
     def test_a_unique_prefix_or_the_letter_is_the_option(self):
         for args, same in ((["--he"], ["--help"]), (["--vers"], ["--version"]),
                            (["-h"], ["--help"])):
