@@ -1,6 +1,7 @@
 # The manual pages of the programs and of plot_run, made when the build is configured: each is
 # man/programs/NAME.1.in with its lines '.\" @include PART' replaced by man/shared/PART.roff,
-# the sections the programs share, in which @PROGRAM@ stands for the page's program.
+# the sections the programs share, in which @PROGRAM@ stands for the page's program; a line
+# @SUITE_PAGES@ stands for the other programs and tools of programs.json, for SEE ALSO.
 #   CONSOLE_IO_MAN1  the pages made, PROJECT_BINARY_DIR/man/NAME.1
 set(CONSOLE_IO_MAN1)
 file(GLOB console_io_man_parts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/shared/*.roff)
@@ -17,8 +18,16 @@ foreach(program IN LISTS CONSOLE_IO_PROGRAMS CONSOLE_IO_TOOLS)
   if(page MATCHES "@include ([^\n]*)")
     message(FATAL_ERROR "${source} includes ${CMAKE_MATCH_1}, which man/shared lacks")
   endif()
-  if(page MATCHES "@PROGRAM@")
-    message(FATAL_ERROR "${source} holds @PROGRAM@, which only the shared parts take")
+  # The other pages of the suite, for SEE ALSO: each a line '.BR NAME (1),'.
+  set(others "")
+  foreach(other IN LISTS CONSOLE_IO_PROGRAMS CONSOLE_IO_TOOLS)
+    if(NOT other STREQUAL program)
+      string(APPEND others ".BR ${other} (1),\n")
+    endif()
+  endforeach()
+  string(REPLACE "@SUITE_PAGES@\n" "${others}" page "${page}")
+  if(page MATCHES "@[A-Z_]+@")
+    message(FATAL_ERROR "${source} holds ${CMAKE_MATCH_0}, which no part of the page names")
   endif()
   # Written only when it changed, so that a new configure rebuilds nothing.
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/man/${program}.1 CONTENT "${page}" @ONLY)
