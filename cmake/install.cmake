@@ -58,7 +58,6 @@ foreach(pc IN ITEMS console_io_core console_io_synthesis console_io_console cons
 endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/man.cmake)
-file(GLOB CONSOLE_IO_MAN3 CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.3)
 install(FILES ${CONSOLE_IO_MAN1} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 install(FILES ${CONSOLE_IO_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md

@@ -1,8 +1,25 @@
 # The manual pages of the programs and of plot_run, made when the build is configured: each is
 # man/programs/NAME.1.in with its lines '.\" @include PART' replaced by man/shared/PART.roff,
 # the sections the programs share, in which @PROGRAM@ stands for the page's program; a line
-# @SUITE_PAGES@ stands for the other programs and tools of programs.json, for SEE ALSO.
+# @SUITE_PAGES@ stands for the other programs and tools of programs.json, for SEE ALSO. The
+# library's page is man/console_io.3.in. In every page @VERSION@ is the suite's version.
 #   CONSOLE_IO_MAN1  the pages made, PROJECT_BINARY_DIR/man/NAME.1
+#   CONSOLE_IO_MAN3  the library's, PROJECT_BINARY_DIR/man/console_io.3
+function(console_io_write_page source page output)
+  string(REPLACE "@VERSION@" "${PROJECT_VERSION}" page "${page}")
+  if(page MATCHES "@[A-Z_]+@")
+    message(FATAL_ERROR "${source} holds ${CMAKE_MATCH_0}, which no part of the page names")
+  endif()
+  # Written only when it changed, so that a new configure rebuilds nothing.
+  file(CONFIGURE OUTPUT ${output} CONTENT "${page}" @ONLY)
+endfunction()
+
+set(CONSOLE_IO_MAN3 ${PROJECT_BINARY_DIR}/man/console_io.3)
+set(source ${PROJECT_SOURCE_DIR}/man/console_io.3.in)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+file(READ ${source} page)
+console_io_write_page(${source} "${page}" ${CONSOLE_IO_MAN3})
+
 set(CONSOLE_IO_MAN1)
 file(GLOB console_io_man_parts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/shared/*.roff)
 foreach(program IN LISTS CONSOLE_IO_PROGRAMS CONSOLE_IO_TOOLS)
@@ -26,10 +43,6 @@ foreach(program IN LISTS CONSOLE_IO_PROGRAMS CONSOLE_IO_TOOLS)
     endif()
   endforeach()
   string(REPLACE "@SUITE_PAGES@\n" "${others}" page "${page}")
-  if(page MATCHES "@[A-Z_]+@")
-    message(FATAL_ERROR "${source} holds ${CMAKE_MATCH_0}, which no part of the page names")
-  endif()
-  # Written only when it changed, so that a new configure rebuilds nothing.
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/man/${program}.1 CONTENT "${page}" @ONLY)
+  console_io_write_page(${source} "${page}" ${PROJECT_BINARY_DIR}/man/${program}.1)
   list(APPEND CONSOLE_IO_MAN1 ${PROJECT_BINARY_DIR}/man/${program}.1)
 endforeach()
