@@ -98,6 +98,19 @@ class Help(unittest.TestCase):
         self.assertEqual(re.findall(r"до (\d+) символов", keys),
                          re.findall(r"at most (\d+) characters", console))
 
+    def test_help_and_the_manual_pages_tell_the_same_options(self):
+        # the page's entries: the names of each .TP entry, '-h' and '--help' alike
+        page = {name.replace("\\-", "-") for line in
+                re.findall(r"^\.TP\n\.B[IR]? ([^\n]*)", shared("options.roff"), re.M)
+                for name in re.findall(r"\\-[\\a-z-]+", line)}
+        for name in PROGRAMS:
+            with self.subTest(program=name):
+                text = run(name, ["--help"]).stdout.decode("utf-8")
+                table = text.split("Параметры:\n")[1].split("\n\n")[0]
+                shown = set(re.findall(r"^  (-[a-z]), --([a-z]+)|^  --([a-z]+)", table, re.M))
+                self.assertEqual({("--" + n) for row in shown for n in row[1:] if n} |
+                                 {row[0] for row in shown if row[0]}, page)
+
     def test_the_readme_tables_list_the_keys_and_statuses_of_the_sources(self):
         with open(source("README.md"), encoding="utf-8") as f:
             readme = f.read()
