@@ -5,6 +5,8 @@
 #   console_io_help_header(HEADER)  writes HEADER
 function(console_io_help_header header)
   file(GLOB parts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/shared/help/*.txt)
+  # An edited text configures the build again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${parts})
   set(body "")
   foreach(part IN LISTS parts)
     get_filename_component(name ${part} NAME_WE)

@@ -22,6 +22,8 @@ console_io_write_page(${source} "${page}" ${CONSOLE_IO_MAN3})
 
 set(CONSOLE_IO_MAN1)
 file(GLOB console_io_man_parts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/shared/*.roff)
+# An edited part configures the build again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${console_io_man_parts})
 foreach(program IN LISTS CONSOLE_IO_PROGRAMS CONSOLE_IO_TOOLS)
   set(source ${PROJECT_SOURCE_DIR}/man/programs/${program}.1.in)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
