@@ -57,8 +57,7 @@ foreach(pc IN ITEMS console_io_core console_io_synthesis console_io_console cons
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 endforeach()
 
-file(GLOB CONSOLE_IO_MAN1 CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
-file(GLOB CONSOLE_IO_MAN3 CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.3)
+include(${CMAKE_CURRENT_LIST_DIR}/man.cmake)
 install(FILES ${CONSOLE_IO_MAN1} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 install(FILES ${CONSOLE_IO_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md

@@ -2,9 +2,11 @@
 usage error that does nothing else. With no arguments the golden transcripts hold."""
 
 import os
+import re
 import subprocess
 import unittest
 
+from program_runs import source
 from shell_support import ANSWERS, ENV, PROGRAMS, run
 
 VERSION = os.environ.get("CONSOLE_IO_VERSION", "")
@@ -14,6 +16,28 @@ HELP_PARTS = ["--help", "--version", "--plot=ФАЙЛ", "--csv=ФАЙЛ", ".svg"
               "Backspace", "Ctrl-S", "Esc", "Ctrl-A", "Ctrl-D", "Ctrl-F", "Ctrl-C",
               "Коды завершения"]
 STATUSES = [0, 2, 3, 4, 106, 200, 205, 207, 255]
+
+
+
+def shared(name):
+    """A part of the texts every program shares, as man/shared holds it."""
+    with open(source("man", "shared", name), encoding="utf-8") as f:
+        return f.read()
+
+
+def help_keys(text):
+    """The keys of --help's table of editing keys: each row's names before its gap."""
+    rows = re.findall(r"^  (\S.*?)  +\S", text, re.M)
+    return {key for row in rows for key in row.split(", ")}
+
+
+def page_keys(roff):
+    """The keys of a manual page's list: the bold names that begin each .TP entry."""
+    keys = set()
+    for line in re.findall(r"^\.TP[^\n]*\n\.BR? ([^\n]*)", roff, re.M):
+        keys.update(k.replace("\\-", "-") for k in re.split(r' *", " *', line.strip('"')))
+    return keys
+
 
 # arguments, and the word the message must quote
 BAD = [
@@ -47,6 +71,62 @@ class Help(unittest.TestCase):
                     self.assertRegex(text, rf"\n +{status} ")
                 self.assertTrue(text.endswith(f"man {name}\n"), text[-80:])
                 self.assertNotIn("\r", text)
+
+    def test_help_holds_the_shared_texts_as_the_manual_pages_sources_have_them(self):
+        common = "\n" + shared("help/keys.txt") + "\n" + shared("help/statuses.txt")
+        # whether the program writes files, and what its statuses and notes are then
+        kinds = {True: shared("help/file-statuses.txt") + shared("help/run-statuses.txt") +
+                 shared("help/about-files.txt"),
+                 False: shared("help/output-status.txt") + shared("help/run-statuses.txt")}
+        for name in PROGRAMS:
+            with self.subTest(program=name):
+                text = run(name, ["--help"]).stdout.decode("utf-8")
+                self.assertIn(common + kinds["--plot=" in text] + "\n", text)
+
+    def test_help_and_the_manual_pages_tell_the_same_keys_and_statuses(self):
+        keys = shared("help/keys.txt")
+        console, interrupt = shared("console.roff"), shared("interrupt.roff")
+        # The page tells the interrupt key in a section of its own.
+        self.assertEqual(help_keys(keys),
+                         page_keys(console.split("The editing keys are:")[1]) |
+                         {interrupt.split("\n")[1].split(",")[0].replace("\\-", "-")})
+        shown = re.findall(r"^  (\d+) ", shared("help/statuses.txt") +
+                           shared("help/file-statuses.txt") + shared("help/run-statuses.txt"),
+                           re.M)
+        listed = re.findall(r"^\.TP[^\n]*\n\.B (\d+)$", shared("exit-status.roff"), re.M)
+        self.assertEqual(shown, listed)
+        self.assertEqual(re.findall(r"до (\d+) символов", keys),
+                         re.findall(r"at most (\d+) characters", console))
+
+    def test_help_and_the_manual_pages_tell_the_same_options(self):
+        # the page's entries: the names of each .TP entry, '-h' and '--help' alike
+        page = {name.replace("\\-", "-") for line in
+                re.findall(r"^\.TP\n\.B[IR]? ([^\n]*)", shared("options.roff"), re.M)
+                for name in re.findall(r"\\-[\\a-z-]+", line)}
+        for name in PROGRAMS:
+            with self.subTest(program=name):
+                text = run(name, ["--help"]).stdout.decode("utf-8")
+                table = text.split("Параметры:\n")[1].split("\n\n")[0]
+                shown = set(re.findall(r"^  (-[a-z]), --([a-z]+)|^  --([a-z]+)", table, re.M))
+                self.assertEqual({("--" + n) for row in shown for n in row[1:] if n} |
+                                 {row[0] for row in shown if row[0]}, page)
+
+    def test_the_readme_tables_list_the_keys_and_statuses_of_the_sources(self):
+        with open(source("README.md"), encoding="utf-8") as f:
+            readme = f.read()
+
+        def first_cells(heading):
+            section = readme.split(heading + "\n")[1].split("\n#")[0]
+            return [row.split("|")[1].strip() for row in re.findall(r"^\|.*$", section, re.M)]
+
+        # the keys that do something: the rows before the last, which lists the ignored ones
+        keys = {k for cell in first_cells("### Editing keys")[2:-1] for k in cell.split(", ")}
+        self.assertEqual(keys, help_keys(shared("help/keys.txt")))
+        self.assertEqual(re.findall(r"A line holds at most (\d+) characters", readme),
+                         re.findall(r"до (\d+) символов", shared("help/keys.txt")))
+        statuses = [c for c in first_cells("## Exit statuses and the error place") if c.isdigit()]
+        self.assertEqual(statuses,
+                         re.findall(r"^\.TP[^\n]*\n\.B (\d+)$", shared("exit-status.roff"), re.M))
 
     def test_a_unique_prefix_or_the_letter_is_the_option(self):
         for args, same in ((["--he"], ["--help"]), (["--vers"], ["--version"]),

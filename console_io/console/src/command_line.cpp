@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console_detail.hpp"
+#include "console_help.hpp"
 #include "console_io/console.hpp"
 #include "console_io/cp866.hpp"
 #include "console_io/messages.hpp"
@@ -84,47 +85,6 @@ std::vector<option_row> options_of(const program_info& info) {
   return rows;
 }
 
-// The part of --help that every program shares: its options, the editing keys, the statuses.
-constexpr std::string_view keys_and_statuses =
-    "\n"
-    "Клавиши при вводе строки (в строке до 126 символов):\n"
-    "  Enter                      закончить строку\n"
-    "  Backspace, Ctrl-H, Ctrl-S  стереть последний символ\n"
-    "  Esc, Ctrl-A                стереть всю строку\n"
-    "  Ctrl-D                     взять символ предыдущей строки на этом месте\n"
-    "  Ctrl-F                     взять остаток предыдущей строки\n"
-    "  Ctrl-C                     прервать программу\n"
-    "Когда стандартный ввод не терминал, строки читаются из него целиком (табуляция\n"
-    "разделяет числа, как пробел) и повторяются в выводе; конец ввода заканчивает\n"
-    "каждое чтение.\n"
-    "\n"
-    "Коды завершения:\n"
-    "  0    программа дошла до конца\n"
-    "  2    неверная командная строка\n"_cp866;
-
-// The statuses of the files written at the end, for a program that writes them.
-constexpr std::string_view file_statuses =
-    "  3    рисунок не построен: нет gnuplot (пакет gnuplot-nox) или он не справился\n"
-    "  4    ошибка записи стандартного вывода, рисунка или CSV (сообщение в\n"
-    "       стандартный поток ошибок)\n"_cp866;
-constexpr std::string_view output_status =
-    "  4    ошибка записи стандартного вывода (сообщение в стандартный поток ошибок)\n"_cp866;
-
-constexpr std::string_view run_statuses =
-    "  106  неверное число при вводе\n"
-    "  200  деление на ноль\n"
-    "  205  переполнение вещественного числа\n"
-    "  207  недопустимая операция над вещественным числом\n"
-    "  255  прерывание клавишей Ctrl-C\n"
-    "При ошибках 106-207 последняя строка вывода: Runtime error NNN at SSSS:OOOO.\n"_cp866;
-
-// For a program that writes files at the end.
-constexpr std::string_view about_files =
-    "Рисунок и CSV - по значениям, которые программа вычисляет и выводит; CSV пишется по ходу\n"
-    "работы и встаёт на место файла по её окончании, также после ошибки или Ctrl-C (с тем,\n"
-    "что выведено до них); сам вывод от них не меняется. Коды 3 и 4 за них - до первого\n"
-    "запроса (нет папки, имя - папка, нет gnuplot) или когда программа сама дошла до конца.\n"_cp866;
-
 void show_help(const program_info& info, const char*) {
   std::string text;
   text += "Использование: "_cp866;
@@ -141,10 +101,14 @@ void show_help(const program_info& info, const char*) {
     text += row.help;
     text += "\n";
   }
-  text += keys_and_statuses;
-  text += info.outputs != nullptr ? file_statuses : output_status;
-  text += run_statuses;
-  if (info.outputs != nullptr) text += about_files;
+  // The editing keys and the statuses, from the sources of the manual pages (console_help.hpp).
+  text += "\n";
+  text += help::keys;
+  text += "\n";
+  text += help::statuses;
+  text += info.outputs != nullptr ? help::file_statuses : help::output_status;
+  text += help::run_statuses;
+  if (info.outputs != nullptr) text += help::about_files;
   text += "\n";
 #ifdef _WIN32
   // The zip for Windows has no manual pages; its read-me stands beside the programs.
