@@ -329,8 +329,8 @@ class Failures(Files):
                   f"echo status $?; cat {self.dir}/run.csv; ls -A {self.dir}")
         p = subprocess.run(["unshare", "-m", "sh", "-c", script], capture_output=True,
                            env=ENV, timeout=RUN_TIMEOUT)
-        if b"mount" in p.stderr and b"status" not in p.stdout:
-            self.skipTest("no tmpfs can be mounted here: " + p.stderr.decode())
+        if b"status" not in p.stdout:  # neither the namespace nor the tmpfs could be made
+            self.skipTest("no private tmpfs can be mounted here: " + p.stderr.decode())
         self.assertEqual(p.stdout.decode(), "status 4\nthe previous file\nrun.csv\n")
         self.assertIn("No space left on device", p.stderr.decode())
 
