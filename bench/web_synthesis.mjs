@@ -16,6 +16,7 @@ import { spawnSync } from "node:child_process";
 import { join } from "node:path";
 
 import { launch, open, serve, waitForEnd } from "../tests/web/browser.mjs";
+import { coefficients } from "../tests/web/coefficients.mjs";
 
 process.env.CONSOLE_IO_SERVER ??= new URL("../web/serve.py", import.meta.url).pathname;
 
@@ -28,17 +29,6 @@ const N = Number(harmonics);
 const INSTANTS = 1000;
 const RUNS = 3;
 
-function coefficients(count, seed) {
-  let x = seed;
-  const values = [];
-  for (let i = 0; i < count; i++) {
-    x ^= x << 13;
-    x ^= x >>> 17;
-    x ^= x << 5;
-    values.push((((x >>> 0) / 2 ** 32) * 2 - 1).toFixed(9));
-  }
-  return values;
-}
 const a = coefficients(N, 2463534242);
 const b = coefficients(N, 88675123);
 // F = 50 Hz, DT = 1/20000 s, 1000 instants from 0.

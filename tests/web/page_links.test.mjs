@@ -2,31 +2,21 @@
 // a run copied from the page, the site opening without a network after one visit, and the keys
 // pressed after a program has ended.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
 import {
   focusTerminal,
-  launch,
   open,
-  serve,
   servePlain,
   state,
   typeLine,
   waitForEnd,
   waitForKeyWait,
 } from "./browser.mjs";
+import { session } from "./session.mjs";
 import { GOLDEN, readTranscript, screenPattern, screenText, transcripts } from "./transcripts.mjs";
 
-let server;
-let chromium;
-before(async () => {
-  server = await serve();
-  chromium = await launch();
-});
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+const s = session();
 
 // The query of a link that types the transcript's lines, as the page's documents tell it.
 function linkQuery(t) {
@@ -41,11 +31,11 @@ function assertTranscript(end, t) {
 test("a link with answers opens the program and reproduces each golden transcript", async () => {
   // One tab, the links opened in it one after the other, as a reader follows them.
   const all = transcripts();
-  const { page, outside, problems } = await open(chromium.browser, server.url, linkQuery(all[0]));
+  const { page, outside, problems } = await open(s.chromium.browser, s.server.url, linkQuery(all[0]));
   try {
     for (const t of all) {
       if (t !== all[0]) {
-        await page.goto(server.url + linkQuery(t), { waitUntil: "load" });
+        await page.goto(s.server.url + linkQuery(t), { waitUntil: "load" });
         await page.waitForFunction(() => window.consoleIoPage !== undefined);
       }
       assertTranscript(await waitForEnd(page), t);
@@ -58,9 +48,9 @@ test("a link with answers opens the program and reproduces each golden transcrip
 });
 
 test("the link copied from a run types the same lines again, editing keys and all", async () => {
-  await chromium.browser.defaultBrowserContext().overridePermissions(server.url, ["clipboard-read", "clipboard-write"]);
+  await s.chromium.browser.defaultBrowserContext().overridePermissions(s.server.url, ["clipboard-read", "clipboard-write"]);
   const t = readTranscript(`${GOLDEN}series_synth/cosine.txt`);
-  const { page } = await open(chromium.browser, server.url, "?program=series_synth");
+  const { page } = await open(s.chromium.browser, s.server.url, "?program=series_synth");
   let link;
   let first;
   try {
@@ -100,7 +90,7 @@ test("the link copied from a run types the same lines again, editing keys and al
   assert.equal(first.exitStatus, 0);
   assert.ok(first.output.startsWith("введите число гармоник\r\n2\b \b1\r\n"), first.output);
   // The link opened: the same screen up to the lines it holds; then the rest typed by hand.
-  const again = await open(chromium.browser, server.url, link.slice(server.url.length));
+  const again = await open(s.chromium.browser, s.server.url, link.slice(s.server.url.length));
   try {
     await again.page.waitForFunction(
       (n) => window.consoleIoPage.typedLines.length === n && window.consoleIoPage.waitingForKey, {}, 4);
@@ -121,7 +111,7 @@ test("after one visit the site opens and runs its programs with the server gone"
   const fft = readTranscript(`${GOLDEN}fft_demo.txt`);
   const cosine = readTranscript(`${GOLDEN}series_synth/cosine.txt`);
   try {
-    const visit = await open(chromium.browser, plain.url, "?program=fft_demo");
+    const visit = await open(s.chromium.browser, plain.url, "?program=fft_demo");
     await waitForKeyWait(visit.page);
     // The copy is complete once the service worker is active: it fetches the site as it installs.
     await visit.page.evaluate(() => navigator.serviceWorker.ready);
@@ -130,7 +120,7 @@ test("after one visit the site opens and runs its programs with the server gone"
     await plain.close();
   }
   for (const [query, t] of [["?program=fft_demo", fft], [linkQuery(cosine), cosine]]) {
-    const { page } = await open(chromium.browser, plain.url, query);
+    const { page } = await open(s.chromium.browser, plain.url, query);
     try {
       if (t === fft) {
         await waitForKeyWait(page);
@@ -145,7 +135,7 @@ test("after one visit the site opens and runs its programs with the server gone"
 });
 
 test("a key after the end is shown as not taken; Enter runs the program again", async () => {
-  const { page } = await open(chromium.browser, server.url, "?program=fft_demo");
+  const { page } = await open(s.chromium.browser, s.server.url, "?program=fft_demo");
   try {
     await waitForKeyWait(page);
     const report = (await state(page)).output;

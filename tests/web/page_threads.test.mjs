@@ -2,34 +2,14 @@
 // thread and on all that the browser offers gives the same lines, bit for bit, and the status
 // line shows the thread count each run used, as the program tells it.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { launch, open, serve, state, waitForEnd } from "./browser.mjs";
+import { open, state, waitForEnd } from "./browser.mjs";
+import { coefficients } from "./coefficients.mjs";
+import { session } from "./session.mjs";
 
-let server;
-let chromium;
-before(async () => {
-  server = await serve();
-  chromium = await launch();
-});
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+const s = session();
 
-// Coefficients of both signs below 1 in magnitude, none repeating, from a fixed seed
-// (xorshift32), written with nine decimals.
-function coefficients(count, seed) {
-  let x = seed;
-  const values = [];
-  for (let i = 0; i < count; i++) {
-    x ^= x << 13;
-    x ^= x >>> 17;
-    x ^= x << 5;
-    values.push((((x >>> 0) / 2 ** 32) * 2 - 1).toFixed(9));
-  }
-  return values;
-}
 
 // N = 1000, A0 = 0.5, A(K) and B(K), F = 50 Hz, DT = 1/20000 s from 0 to 999 steps: the phases of
 // the last harmonics reach some thousands of radians.
@@ -41,7 +21,7 @@ const answers = [String(N), "0.5", ...a.flatMap((ak, k) => [ak, b[k]]), "50", "0
 async function synthesis(threads) {
   const query = new URLSearchParams({ program: "series_synth", answers: answers.join("\n") });
   if (threads !== null) query.set("threads", String(threads));
-  const { page } = await open(chromium.browser, server.url, `?${query}`);
+  const { page } = await open(s.chromium.browser, s.server.url, `?${query}`);
   try {
     const end = await waitForEnd(page);
     assert.equal(end.exitStatus, 0, `${end.failure}: ${end.output.slice(-200)}`);
