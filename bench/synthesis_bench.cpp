@@ -148,17 +148,8 @@ void synthesis_threads(benchmark::State& state) {
 #if defined(CONSOLE_IO_BENCH_GROUPS)
 // The kernels of each instruction set this processor has.
 std::vector<const console_io::detail::group_kernel_table*> kernel_tables() {
-  std::vector<const console_io::detail::group_kernel_table*> t{
-      &console_io::detail::scalar_group_kernels};
-#if defined(CONSOLE_IO_VECTOR_KERNELS)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) t.push_back(&console_io::detail::avx2_group_kernels);
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-      __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx512ifma"))
-    t.push_back(&console_io::detail::avx512_group_kernels);
-#endif
-  return t;
+  const console_io::detail::runnable_group_kernels r = console_io::detail::group_kernels_runnable();
+  return {r.table, r.table + r.count};
 }
 
 void synthesis_on(benchmark::State& state, const console_io::detail::group_kernel_table* table) {

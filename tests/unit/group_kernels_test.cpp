@@ -27,16 +27,8 @@ using testing_support::hex;
 
 // The tables this processor can run besides the scalar one.
 std::vector<const group_kernel_table*> vector_tables() {
-  std::vector<const group_kernel_table*> t;
-#if defined(CONSOLE_IO_VECTOR_KERNELS)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) t.push_back(&console_io::detail::avx2_group_kernels);
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-      __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx512ifma"))
-    t.push_back(&console_io::detail::avx512_group_kernels);
-#endif
-  return t;
+  const console_io::detail::runnable_group_kernels r = console_io::detail::group_kernels_runnable();
+  return {r.table + 1, r.table + r.count};
 }
 
 real48 random_value(std::mt19937_64& rng, unsigned exponent) {

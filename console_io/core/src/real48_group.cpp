@@ -61,18 +61,15 @@ bool named(const char* forced, const char* name) noexcept {
 
 const group_kernel_table& chosen_kernels() noexcept {
   const char* forced = std::getenv("CONSOLE_IO_ISA");
-  if (named(forced, "scalar")) return scalar_group_kernels;
-#if defined(CONSOLE_IO_VECTOR_KERNELS)
-  __builtin_cpu_init();
-  const bool avx2 = __builtin_cpu_supports("avx2");
-  const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                      __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vl") &&
-                      __builtin_cpu_supports("avx512ifma");
-  // A forced set the processor lacks gives the widest below it that it has.
-  if (avx512 && !named(forced, "avx2")) return avx512_group_kernels;
-  if (avx2) return avx2_group_kernels;
-#endif
-  return scalar_group_kernels;
+  const runnable_group_kernels runnable = group_kernels_runnable();
+  // The widest the processor has; a forced set it lacks gives the widest below it that it has.
+  std::size_t widest = runnable.count - 1;
+  if (named(forced, "scalar")) widest = 0;
+  while (named(forced, "avx2") && widest > 0 &&
+         std::strcmp(runnable.table[widest]->name, "avx2") != 0) {
+    --widest;
+  }
+  return *runnable.table[widest];
 }
 
 }  // namespace
@@ -83,6 +80,20 @@ extern const group_kernel_table scalar_group_kernels = {"scalar", scalar_mul, sc
 namespace {
 std::atomic<const group_kernel_table*> in_use{nullptr};
 }  // namespace
+
+runnable_group_kernels group_kernels_runnable() noexcept {
+  runnable_group_kernels r{{&scalar_group_kernels, nullptr, nullptr}, 1};
+#if defined(CONSOLE_IO_VECTOR_KERNELS)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) r.table[r.count++] = &avx2_group_kernels;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512ifma")) {
+    r.table[r.count++] = &avx512_group_kernels;
+  }
+#endif
+  return r;
+}
 
 const group_kernel_table& group_kernels() noexcept {
   const group_kernel_table* table = in_use.load(std::memory_order_relaxed);

@@ -55,4 +55,11 @@ extern const group_kernel_table avx2_group_kernels;
 extern const group_kernel_table avx512_group_kernels;
 #endif
 
+// The tables this processor can run: the scalar one first, then the wider ones it has, in order.
+struct runnable_group_kernels {
+  const group_kernel_table* table[3];
+  std::size_t count;
+};
+runnable_group_kernels group_kernels_runnable() noexcept;
+
 }  // namespace console_io::detail
