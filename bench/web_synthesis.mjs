@@ -33,7 +33,7 @@ const a = coefficients(N, 2463534242);
 const b = coefficients(N, 88675123);
 // F = 50 Hz, DT = 1/20000 s, 1000 instants from 0.
 const lines = [String(N), "0.5", ...a.flatMap((ak, k) => [ak, b[k]]), "50", "0.00005", "0", "0.04995", ""];
-const resultLines = (text) => text.split("\r\n").filter((l) => l.startsWith("Y("));
+const resultLines = (text) => text.split(/\r?\n/).filter((l) => l.startsWith("Y("));
 
 function nativeRun(threads) {
   const env = { ...process.env };
