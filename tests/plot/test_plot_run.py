@@ -18,6 +18,7 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+import process_state
 import program_runs
 from golden import FOLDER, Transcript, transcripts
 from program_runs import DEFAULT_ENV, program
@@ -331,7 +332,7 @@ class Pictures(unittest.TestCase):
         self.assertIn("Прямое преобразование".encode("koi8_r"), out)
 
 
-def at_a_terminal(argv, columns, answers=()):
+def at_a_terminal(argv, columns, answers=(), waiting_program="series_synth"):
     """The output of a command whose standard input and output are a terminal `columns` wide.
     Each answer is a (marker, line) pair: the line is typed once the marker has been shown
     one time more than for the answers before it with the same marker."""
@@ -343,6 +344,12 @@ def at_a_terminal(argv, columns, answers=()):
         for marker, line in answers:
             typed[marker] = typed.get(marker, 0) + 1
             t.expect_count(marker, typed[marker])
+            # Typed once the program waits for the line: a line typed ahead is echoed by the
+            # terminal before the program takes it.
+            process_state.wait_until(
+                lambda: (pid := process_state.descendant(t.process.pid, waiting_program))
+                is not None and process_state.waiting_for_keys(pid),
+                f"{waiting_program} waits for a line", program_runs.RUN_TIMEOUT)
             t.send(line + b"\r")
         t.finish()
         return t.output

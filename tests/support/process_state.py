@@ -115,3 +115,30 @@ def reading_input(pid):
         if call is not None and call[0] == READ and _same_file(pid, call[1][0], stdin):
             return True
     return False
+
+
+def descendant(pid, name):
+    """The first process below `pid` whose command is `name` (a program started by a wrapper such
+    as script(1)), or None."""
+    pending = [pid]
+    while pending:
+        parent = pending.pop(0)
+        try:
+            tasks = os.listdir(f"/proc/{parent}/task")
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open(f"/proc/{parent}/task/{task}/children") as f:
+                    children = [int(c) for c in f.read().split()]
+            except OSError:
+                continue
+            for child in children:
+                try:
+                    with open(f"/proc/{child}/comm") as f:
+                        if f.read().strip() == name[:15]:
+                            return child
+                except OSError:
+                    pass
+                pending.append(child)
+    return None
