@@ -248,6 +248,25 @@ class Failures(Files):
                     self.assert_files_of("series_synth", plain.stdout, run_status, svg_name=None)
                     os.remove(self.dir / "run.csv")
 
+    def test_a_plot_run_that_cannot_read_the_record_gives_status_3(self):
+        # The program beside a plot_run of its own that reads no record: the picture is not made,
+        # and the run that ended well ends with 3, not with plot_run's own status.
+        beside = self.dir / "beside"
+        beside.mkdir()
+        shutil.copy(program("series_synth"), beside / "series_synth")
+        fake = beside / "plot_run"
+        fake.write_text("#!/bin/sh\ncat >/dev/null\necho 'plot_run: not a record' >&2\nexit 1\n")
+        fake.chmod(0o755)
+        env = self.fake_gnuplot("exit 0\n")
+        plain = run("series_synth", [], ANSWERS["series_synth"])
+        p = subprocess.run([str(beside / "series_synth"), "--plot", self.path("run.svg")],
+                           input=ANSWERS["series_synth"], capture_output=True, env=env,
+                           timeout=RUN_TIMEOUT)
+        self.assertEqual(p.returncode, 3, p.stderr)
+        self.assertEqual(p.stdout, plain.stdout)
+        self.assertIn("cannot draw the picture: plot_run failed", p.stderr.decode("utf-8"))
+        self.assertFalse((self.dir / "run.svg").exists())
+
     def test_a_file_that_cannot_be_written_is_told_before_the_first_prompt(self):
         (self.dir / "plain").write_text("a file, not a directory")
         (self.dir / "d.png").mkdir()
