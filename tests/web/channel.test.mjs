@@ -100,7 +100,8 @@ test("the keys typed ahead are dropped on the interrupt, also while the page is 
   assert.equal(readAll(program), 0);
 });
 
-// A program side on a thread of its own that writes `bytes` in one call and then says so.
+// A program side on a thread of its own that writes `bytes` in one call and then says so;
+// stop() ends the thread, also while it waits.
 function writerThread(buffer, bytes) {
   const channel = new URL("../../web/channel.js", import.meta.url).href;
   const worker = new Worker(
@@ -111,7 +112,7 @@ function writerThread(buffer, bytes) {
      });`,
     { eval: true, workerData: { buffer, bytes, channel } },
   );
-  const state = { written: false };
+  const state = { written: false, stop: () => worker.terminate() };
   state.finished = new Promise((resolve, reject) => {
     worker.on("message", () => {
       state.written = true;
@@ -126,20 +127,24 @@ test("a full output ring holds the program up until the page has shown what is i
   const { buffer, page, words } = pair();
   const bytes = Uint8Array.from({ length: RING_SIZE + 300 }, (_, i) => (i * 13 + (i >> 8)) & 0xff);
   const writer = writerThread(buffer, bytes);
-  // Until the writer has either finished or is found waiting: a notify wakes it only while it
-  // waits, and a woken writer with no room waits again.
-  let held = false;
-  while (!writer.written && !held) {
-    held = Atomics.notify(words, WORD.SIGNAL) > 0;
-    if (!held) await new Promise((resolve) => setTimeout(resolve, 0));
+  try {
+    // Until the writer has either finished or is found waiting: a notify wakes it only while
+    // it waits, and a woken writer with no room waits again.
+    let held = false;
+    while (!writer.written && !held) {
+      held = Atomics.notify(words, WORD.SIGNAL) > 0;
+      if (!held) await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+    assert.equal(writer.written, false, "the writer went on over output not yet shown");
+    const first = page.takeOutput();
+    assert.deepEqual(first.bytes, bytes.subarray(0, RING_SIZE));
+    page.shown(first.upTo);
+    await writer.finished;
+    const second = page.takeOutput();
+    assert.deepEqual(second.bytes, bytes.subarray(RING_SIZE));
+  } finally {
+    await writer.stop();
   }
-  assert.equal(writer.written, false, "the writer went on over output not yet shown");
-  const first = page.takeOutput();
-  assert.deepEqual(first.bytes, bytes.subarray(0, RING_SIZE));
-  page.shown(first.upTo);
-  await writer.finished;
-  const second = page.takeOutput();
-  assert.deepEqual(second.bytes, bytes.subarray(RING_SIZE));
 });
 
 test("the interrupt notice comes before waiting keys and stays for takeBreak; the end of input after them", () => {
