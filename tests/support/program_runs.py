@@ -3,10 +3,14 @@ source tree's programs.json), where a build put each of them (the list CMake wri
 CONSOLE_IO_PROGRAMS names), the host they run on with its character set, runs through pipes and
 under a pseudo-terminal, each bounded in time, and the line of a run-time error exit.
 
-A host is what runs a program: the build's own system ("native"), or a Windows build under the
+A host is what runs a program: the build's own system ("native"), a Windows build under the
 emulator of a cross build ("windows", CONSOLE_TEST_EMULATOR its command prefix, empty on
-Windows itself). CONSOLE_TEST_HOST names it. A Windows program reads and writes code page 866 on
-a pipe or a file, so its texts are compared in CP866 where a Linux run's are compared in UTF-8.
+Windows itself), or the page of a WebAssembly build in a browser ("web", CONSOLE_TEST_PAGE the
+command of the driver, tests/support/run_in_page.mjs, that runs a program there by its name: its
+standard input typed a line at each wait for a key, the end of the input after it; its standard
+output the terminal's bytes). CONSOLE_TEST_HOST names it. A Windows program reads and writes code
+page 866 on a pipe or a file, so its texts are compared in CP866 where a Linux run's and the
+page's are compared in UTF-8.
 """
 
 import json
@@ -69,6 +73,10 @@ class Host(NamedTuple):
     encoding: str  # the character set of its texts on a pipe
 
     def command(self, name, args=()):
+        if self.name == "web":
+            if args:
+                raise RuntimeError(f"the page runs a program without arguments: {list(args)}")
+            return [*self.prefix, name]
         return [*self.prefix, program(name), *args]
 
     def status(self, returncode):
@@ -89,6 +97,11 @@ def _host():
     name = os.environ.get("CONSOLE_TEST_HOST", "native")
     if name == "windows":
         return Host(name, tuple(shlex.split(os.environ.get("CONSOLE_TEST_EMULATOR", ""))), "cp866")
+    if name == "web":
+        driver = tuple(shlex.split(os.environ.get("CONSOLE_TEST_PAGE", "")))
+        if not driver:
+            raise RuntimeError("CONSOLE_TEST_PAGE names no driver of the page; run through ctest")
+        return Host(name, driver, "utf-8")
     if name != "native":
         raise RuntimeError(f"CONSOLE_TEST_HOST names no host the tests know: {name}")
     return Host(name, (), "utf-8")
@@ -127,8 +140,9 @@ def lf(data):
 
 def piped(screen):
     """What a pipe or a file receives of `screen` (bytes as a terminal is sent them): a line ends
-    there with the host's line end, LF on Linux and CR LF on Windows, where a terminal gets CR LF."""
-    return screen if HOST.name == "windows" else screen.replace(b"\r\n", b"\n")
+    there with the host's line end, LF on Linux and CR LF on Windows, where a terminal gets CR LF
+    (and the page, whose output is always a terminal's)."""
+    return screen if HOST.name in ("windows", "web") else screen.replace(b"\r\n", b"\n")
 
 
 class Run(NamedTuple):
@@ -153,6 +167,8 @@ def start_piped(name, env=None, args=(), **options):
 
 def pty(name, timeout=RUN_TIMEOUT, **options):
     """The program `name` under a pseudo-terminal of its own (see PtySession)."""
+    if HOST.name == "web":
+        raise RuntimeError("the page's terminal is driven by the page's own tests, not a pty")
     from pty_session import PtySession  # it imports this module
     return PtySession(program(name), timeout=timeout, **options)
 

@@ -3,6 +3,7 @@
 // back for each event, and the room that holds up either side.
 import assert from "node:assert/strict";
 import { test } from "node:test";
+import { Worker } from "node:worker_threads";
 
 import {
   MessagePageSide,
@@ -50,14 +51,100 @@ test("a full key ring gives back what did not fit, and takes it once there is ro
 
 test("the counters wrap around the 32-bit range without losing a byte", () => {
   const { page, program, words } = pair(0x7ffffffa);
-  page.sendKeys(new Uint8Array([1, 2, 3, 4, 5, 6, 7, 8, 9, 10]));
-  assert.deepEqual(readAll(program), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
-  program.write(new Uint8Array([11, 12, 13, 14, 15, 16, 17, 18]));
-  const out = page.takeOutput();
-  assert.deepEqual([...out.bytes], [11, 12, 13, 14, 15, 16, 17, 18]);
-  assert.equal(page.takeOutput(), null);
-  page.shown(out.upTo);
-  assert.equal(words[WORD.OUT_TAIL], words[WORD.OUT_HEAD]);
+  // the first round crosses the wrap, the second starts from a counter that has wrapped
+  for (const keys of [[1, 2, 3, 4, 5, 6, 7, 8, 9, 10], [21, 22, 23]]) {
+    assert.equal(page.sendKeys(new Uint8Array(keys)).length, 0);
+    assert.deepEqual(readAll(program), keys);
+  }
+  assert.ok(words[WORD.HEAD] < 0, "the key counters have wrapped");
+  for (const bytes of [[11, 12, 13, 14, 15, 16, 17, 18], [31, 32, 33]]) {
+    program.write(new Uint8Array(bytes));
+    const out = page.takeOutput();
+    assert.deepEqual([...out.bytes], bytes);
+    assert.equal(page.takeOutput(), null);
+    page.shown(out.upTo);
+    assert.equal(words[WORD.OUT_TAIL], words[WORD.OUT_HEAD]);
+  }
+  assert.ok(words[WORD.OUT_HEAD] < 0, "the output counters have wrapped");
+});
+
+// Bytes for sendKeys() that run `meanwhile` when the page first reads one of them: between its
+// reading of the key counter and its storing of the new one, where the program, on its own
+// thread, may do anything.
+function keysWhile(keys, meanwhile) {
+  let done = false;
+  const bytes = Uint8Array.from(keys);
+  return new Proxy(bytes, {
+    get(target, key) {
+      if (key === "subarray") return target.subarray.bind(target);
+      if (typeof key === "string" && /^[0-9]+$/.test(key) && !done) {
+        done = true;
+        meanwhile();
+      }
+      return target[key];
+    },
+  });
+}
+
+test("the keys typed ahead are dropped on the interrupt, also while the page is putting more", () => {
+  const { page, program } = pair();
+  page.sendKeys(new Uint8Array([65, 66])); // typed ahead while the program computes
+  page.interrupt();
+  const rest = page.sendKeys(keysWhile([67, 68], () => {
+    assert.equal(readAll(program), -2);
+    assert.equal(program.takeBreak(), true);
+    program.discardKeys();
+  }));
+  assert.equal(rest.length, 0);
+  assert.deepEqual(readAll(program), [67, 68], "only the keys put after the interrupt");
+  assert.equal(readAll(program), 0);
+});
+
+// A program side on a thread of its own that writes `bytes` in one call and then says so;
+// stop() ends the thread, also while it waits.
+function writerThread(buffer, bytes) {
+  const channel = new URL("../../web/channel.js", import.meta.url).href;
+  const worker = new Worker(
+    `const { workerData, parentPort } = require("node:worker_threads");
+     import(workerData.channel).then(({ ProgramSide }) => {
+       new ProgramSide(workerData.buffer).write(workerData.bytes);
+       parentPort.postMessage("written");
+     });`,
+    { eval: true, workerData: { buffer, bytes, channel } },
+  );
+  const state = { written: false, stop: () => worker.terminate() };
+  state.finished = new Promise((resolve, reject) => {
+    worker.on("message", () => {
+      state.written = true;
+      resolve();
+    });
+    worker.on("error", reject);
+  });
+  return state;
+}
+
+test("a full output ring holds the program up until the page has shown what is in it", async () => {
+  const { buffer, page, words } = pair();
+  const bytes = Uint8Array.from({ length: RING_SIZE + 300 }, (_, i) => (i * 13 + (i >> 8)) & 0xff);
+  const writer = writerThread(buffer, bytes);
+  try {
+    // Until the writer has either finished or is found waiting: a notify wakes it only while
+    // it waits, and a woken writer with no room waits again.
+    let held = false;
+    while (!writer.written && !held) {
+      held = Atomics.notify(words, WORD.SIGNAL) > 0;
+      if (!held) await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+    assert.equal(writer.written, false, "the writer went on over output not yet shown");
+    const first = page.takeOutput();
+    assert.deepEqual(first.bytes, bytes.subarray(0, RING_SIZE));
+    page.shown(first.upTo);
+    await writer.finished;
+    const second = page.takeOutput();
+    assert.deepEqual(second.bytes, bytes.subarray(RING_SIZE));
+  } finally {
+    await writer.stop();
+  }
 });
 
 test("the interrupt notice comes before waiting keys and stays for takeBreak; the end of input after them", () => {
