@@ -12,10 +12,6 @@ namespace plot {
 
 namespace {
 
-constexpr std::array<program, 5> every_program = {program::fft_demo, program::pulse_harmonics,
-                                                  program::sampled_spectrum, program::series_synth,
-                                                  program::series_synth_phase};
-
 bool same_bits(console_io::real48 a, console_io::real48 b) noexcept {
   return a.is_zero() ? b.is_zero() : a.word() == b.word();
 }
@@ -68,24 +64,12 @@ bool is_shown(std::string_view s) noexcept {
 }  // namespace
 
 std::string_view program_name(program p) noexcept {
-  switch (p) {
-    case program::fft_demo:
-      return "fft_demo";
-    case program::pulse_harmonics:
-      return "pulse_harmonics";
-    case program::sampled_spectrum:
-      return "sampled_spectrum";
-    case program::series_synth:
-      return "series_synth";
-    case program::series_synth_phase:
-      return "series_synth_phase";
-  }
-  return "";
+  return program_names[static_cast<std::size_t>(p)];
 }
 
 std::optional<program> program_by_name(std::string_view name) noexcept {
-  for (program p : every_program) {
-    if (program_name(p) == name) return p;
+  for (std::size_t i = 0; i < program_count; ++i) {
+    if (program_names[i] == name) return static_cast<program>(i);
   }
   return std::nullopt;
 }

@@ -59,7 +59,7 @@ TEST(Script, DataBlocksHoldTheSeries) {
   EXPECT_EQ(blocks[0].first, "$Y");
   EXPECT_EQ(blocks[0].second, (std::vector<std::string>{"0 1", "0.125 0.707106781187", "0.25 0"}));
   // K, A(K), B(K); A0 at K = 0.
-  EXPECT_EQ(blocks[1].first, "$C");
+  EXPECT_EQ(blocks[1].first, "$A");
   EXPECT_EQ(blocks[1].second, (std::vector<std::string>{"0 0 0", "1 1 0"}));
   EXPECT_NE(script.find("set autoscale xfix"), std::string::npos);
   EXPECT_NE(script.find("\"Сигнал Y(T)\""), std::string::npos);
