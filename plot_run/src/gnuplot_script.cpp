@@ -222,11 +222,12 @@ std::string single(const record& t, std::string_view name) {
   return is_data_number(v) ? v : "";
 }
 
-// The note of a phase panel whose harmonics `left_out` have no phase drawn.
-std::string without_phase(const std::string& index, const std::string& left_out,
-                          const std::string& amplitude) {
-  if (left_out.empty()) return "";
-  return "\nбез фазы при " + index + " = " + left_out + ": там " + amplitude + " = 0.000";
+// The note of a phase panel whose harmonics `left_out` have no phase drawn, from the table's
+// `note`, whose "{}" stands for them.
+std::string without_phase(std::string_view note, const std::string& left_out) {
+  std::size_t at = note.find("{}");
+  if (left_out.empty() || at == std::string_view::npos) return "";
+  return "\n" + std::string(note.substr(0, at)) + left_out + std::string(note.substr(at + 2));
 }
 
 struct picture {
@@ -289,7 +290,7 @@ panel panel_of(const record& t, const panel_layout& layout, block& data) {
   } else if (!layout.phase_of.empty()) {
     std::string left_out;
     data = phases_of(name, drawn, t.find(layout.phase_of), left_out);
-    p.title += without_phase(std::string(layout.index), left_out, std::string(layout.phase_of));
+    p.title += without_phase(layout.note, left_out);
   } else if (p.style == look::bars) {
     data = with_shown(name, drawn);
   } else {

@@ -27,9 +27,9 @@ struct panel_layout {
   // magnitude (both half the value at x = 0, the constant term).
   std::string_view value;
   // Phases: none drawn where this series (the amplitudes, at the same x) shows zero; the note
-  // names them by `index`.
+  // under the title says so, "{}" standing for their x ("4", "4, 6").
   std::string_view phase_of;
-  std::string_view index;
+  std::string_view note;
   std::span<const std::string_view> categories;  // the names of the bars at 0, 1, ...
 };
 
