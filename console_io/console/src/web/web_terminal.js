@@ -40,6 +40,16 @@ mergeInto(LibraryManager.library, {
   console_io_web_discard_keys: function () {
     Module['consoleIoChannel'].discardKeys();
   },
+  // One value of the run's record (run_record_web.cpp): to the worker, which hands the values to
+  // the page in batches.
+  console_io_web_record__deps: ['$UTF8ToString'],
+  console_io_web_record: function (series, seriesSize, hasX, x, y, yShown, yShownSize, row, rowSize) {
+    var take = Module['consoleIoRecord'];
+    if (take) {
+      take(UTF8ToString(series, seriesSize), hasX !== 0, x, y, UTF8ToString(yShown, yShownSize),
+           UTF8ToString(row, rowSize));
+    }
+  },
   // The environment of the program is kept whether or not the program reads it: the worker fills
   // it (Module.ENV) before main starts.
   console_io_web_columns__deps: ['$ENV'],
