@@ -42,7 +42,6 @@ mergeInto(LibraryManager.library, {
   },
   // One value of the run's record (run_record_web.cpp): to the worker, which hands the values to
   // the page in batches.
-  console_io_web_record__deps: ['$UTF8ToString'],
   console_io_web_record: function (series, seriesSize, hasX, x, y, yShown, yShownSize, row, rowSize) {
     var take = Module['consoleIoRecord'];
     if (take) {
