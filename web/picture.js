@@ -99,6 +99,13 @@ function lines(text, x, y, size, extra = "", first = "") {
     .join("");
 }
 
+// A font size no larger than `size` at which the longest line of `text` fits `width` pixels (a
+// glyph of the sans-serif font is taken as 0.6 of the size wide).
+function fitting(text, width, size) {
+  const longest = Math.max(...String(text).split("\n").map((line) => line.length), 1);
+  return Math.max(8, Math.min(size, Math.floor(width / (0.6 * longest))));
+}
+
 const number = (v) => (Math.round(v * 100) / 100).toString();
 
 function ranges(panel) {
@@ -126,7 +133,8 @@ function ranges(panel) {
 function drawPanel(panel, left, top, width, height) {
   const titleLines = panel.title.split("\n").length;
   const inner = { left: left + 78, right: left + width - 16, top: top + 12 + titleLines * 17, bottom: top + height - 48 };
-  let out = lines(panel.title, left + width / 2, top + 16, 14, ' font-weight="bold"', ' class="panel-title"');
+  const titleSize = fitting(panel.title, width - 8, 14);
+  let out = lines(panel.title, left + width / 2, top + 16, titleSize, ' font-weight="bold"', ' class="panel-title"');
   out += `<rect x="${inner.left}" y="${inner.top}" width="${inner.right - inner.left}" height="${inner.bottom - inner.top}" fill="none" stroke="#444"/>`;
   out += lines(panel.xlabel, (inner.left + inner.right) / 2, inner.bottom + 40, 12);
   const middle = (inner.top + inner.bottom) / 2;
@@ -195,7 +203,7 @@ export function svgOf(picture, { panelWidth = 520, panelHeight = 440, columns = 
   const head = 14 + picture.title.split("\n").length * 20;
   const width = across * panelWidth;
   const height = head + rows * panelHeight;
-  let body = lines(picture.title, width / 2, 22, 16, ' font-weight="bold"');
+  let body = lines(picture.title, width / 2, 22, fitting(picture.title, width - 8, 16), ' font-weight="bold"');
   picture.panels.forEach((panel, i) => {
     body += drawPanel(panel, (i % across) * panelWidth, head + Math.floor(i / across) * panelHeight, panelWidth, panelHeight);
   });
