@@ -87,6 +87,14 @@ foreach(name IN LISTS CONSOLE_IO_PROGRAMS)
   list(JOIN heading ", " heading)
   list(APPEND reports "    {${heading}, ${name}_panels}")
 endforeach()
+# The note under the title of a run that did not end normally, the same for every program.
+string(JSON report_ends GET "${listing}" report_ends)
+set(ends)
+foreach(key interrupted run_time_error cut_short)
+  console_io_report_text(text "${report_ends}" ${key})
+  list(APPEND ends "${text}")
+endforeach()
+list(JOIN ends ", " ends)
 list(LENGTH CONSOLE_IO_PROGRAMS program_count)
 list(JOIN enumerators "" enumerators)
 list(JOIN names ", " names)
@@ -124,11 +132,15 @@ namespace {
 const std::array<report_layout, program_count> report_layouts = {{
 @reports@}};
 
+const end_notes report_end_notes = {@ends@};
+
 }  // namespace plot
 ]] @ONLY)
 
 string(JSON page_programs GET "${listing}" programs)
 file(CONFIGURE OUTPUT ${CONSOLE_IO_REPORTS_JS} CONTENT [[
-// Made by the build from programs.json: each program and the layout of its report.
+// Made by the build from programs.json: each program and the layout of its report, and the notes
+// of a run that did not end normally.
 export const PROGRAMS = @page_programs@;
+export const REPORT_ENDS = @report_ends@;
 ]] @ONLY)

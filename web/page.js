@@ -28,7 +28,7 @@ import { MessagePageSide, PageSide, createChannelBuffer } from "./channel.js";
 import { isolate } from "./isolation.js";
 import { pictureOf, svgOf } from "./picture.js";
 import { RunRecord } from "./record.js";
-import { PROGRAMS } from "./reports.js";
+import { PROGRAMS, REPORT_ENDS } from "./reports.js";
 import { TEXTS } from "./texts.js";
 
 const INTERRUPT_KEY = 0x03; // Ctrl-C, the terminal's interrupt character
@@ -249,7 +249,8 @@ function clearPlot() {
 
 // The picture of a run from its record, by its report's layout; null when it has no values.
 function pictureOfRun(ended) {
-  const picture = pictureOf(ended.program, ended.record, PROGRAMS);
+  const status = ended.exitStatus;
+  const picture = pictureOf(ended.program, ended.record, PROGRAMS, { status, ends: REPORT_ENDS });
   if (!picture || picture.panels.every((p) => p.x.length === 0)) return null;
   return picture;
 }

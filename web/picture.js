@@ -76,15 +76,25 @@ function panelOf(record, layout) {
   return panel;
 }
 
+// The note of a run that ended with `status` (null: it stopped without one), from the table's
+// notes: none after a normal end.
+export function endNote(status, ends) {
+  if (status === 0) return "";
+  if (status === 255) return ends.interrupted;
+  if (status >= 106 && status <= 207) return ends.run_time_error.replace("{}", String(status));
+  return ends.cut_short; // its output could not be written, or the program stopped
+}
+
 // The picture of a run of `program`: {title, panels}; null for a program of none of the reports.
-export function pictureOf(program, record, programs) {
+// With `ends` (the table's notes), the title says how a run that did not end normally ended.
+export function pictureOf(program, record, programs, { status = 0, ends = null } = {}) {
   const entry = programs[program];
   if (!entry) return null;
   const report = entry.report;
-  return {
-    title: titled(record, report.title, report.value_series, report.value_title),
-    panels: report.panels.map((layout) => panelOf(record, layout)),
-  };
+  let title = titled(record, report.title, report.value_series, report.value_title);
+  const note = ends ? endNote(status, ends) : "";
+  if (note) title += `\n${note}`;
+  return { title, panels: report.panels.map((layout) => panelOf(record, layout)) };
 }
 
 function escape(text) {
@@ -132,13 +142,14 @@ function ranges(panel) {
 // One panel at (left, top), `width` by `height` pixels.
 function drawPanel(panel, left, top, width, height) {
   const titleLines = panel.title.split("\n").length;
+  const labelSize = fitting(panel.ylabel, height - 60 - titleLines * 17, 12);
   const inner = { left: left + 78, right: left + width - 16, top: top + 12 + titleLines * 17, bottom: top + height - 48 };
   const titleSize = fitting(panel.title, width - 8, 14);
   let out = lines(panel.title, left + width / 2, top + 16, titleSize, ' font-weight="bold"', ' class="panel-title"');
   out += `<rect x="${inner.left}" y="${inner.top}" width="${inner.right - inner.left}" height="${inner.bottom - inner.top}" fill="none" stroke="#444"/>`;
   out += lines(panel.xlabel, (inner.left + inner.right) / 2, inner.bottom + 40, 12);
   const middle = (inner.top + inner.bottom) / 2;
-  out += `<text x="${left + 14}" y="${middle}" font-size="12" text-anchor="middle" transform="rotate(-90 ${left + 14} ${middle})">${escape(panel.ylabel)}</text>`;
+  out += `<text x="${left + 14}" y="${middle}" font-size="${labelSize}" text-anchor="middle" transform="rotate(-90 ${left + 14} ${middle})">${escape(panel.ylabel)}</text>`;
   if (panel.x.length === 0) {
     return out + lines("нет значений", (inner.left + inner.right) / 2, middle, 13);
   }

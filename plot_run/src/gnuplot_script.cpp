@@ -199,15 +199,20 @@ void write_panel(std::string& out, const panel& p) {
 }
 
 std::string end_note(const record& t) {
+  const end_notes& notes = report_end_notes;
   switch (t.end) {
     case run_end::completed:
       return "";
-    case run_end::run_time_error:
-      return "выполнение прервано ошибкой " + std::to_string(t.error_code);
+    case run_end::run_time_error: {
+      std::string note(notes.run_time_error);
+      std::size_t at = note.find("{}");
+      if (at != std::string::npos) note.replace(at, 2, std::to_string(t.error_code));
+      return note;
+    }
     case run_end::interrupted:
-      return "выполнение прервано клавишей Ctrl-C";
+      return std::string(notes.interrupted);
     case run_end::cut_short:
-      return "транскрипт обрывается до конца работы программы";
+      return std::string(notes.cut_short);
   }
   return "";
 }

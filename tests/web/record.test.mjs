@@ -8,7 +8,8 @@ import { test } from "node:test";
 import { pictureOf, svgOf } from "../../web/picture.js";
 import { CSV_HEADER, RunRecord, extent, reduceForScreen, ticks } from "../../web/record.js";
 
-const PROGRAMS = JSON.parse(readFileSync(new URL("../../programs.json", import.meta.url), "utf8")).programs;
+const LISTING = JSON.parse(readFileSync(new URL("../../programs.json", import.meta.url), "utf8"));
+const PROGRAMS = LISTING.programs;
 
 // A generator of non-repeating values, the same on every run.
 function random(seed) {
@@ -170,6 +171,22 @@ test("each report's panels: titles, values, amplitudes and phases as the table s
   const labels = [...bars.matchAll(/<text class="value"[^>]*>([^<]*)</g)].map((m) => m[1]);
   assert.deepEqual(labels, ["9.0176419503E-07", "9.0031631616E-07", "8.9887076201E-07"]);
   assert.equal(pictureOf("nosuch", new RunRecord(), PROGRAMS), null);
+});
+
+test("the title of a run that did not end normally says how it ended", () => {
+  const ends = LISTING.report_ends;
+  const title = PROGRAMS.fft_demo.report.title;
+  for (const [status, note] of [
+    [0, null],
+    [255, ends.interrupted],
+    [106, ends.run_time_error.replace("{}", "106")],
+    [200, ends.run_time_error.replace("{}", "200")],
+    [4, ends.cut_short],
+    [null, ends.cut_short],
+  ]) {
+    const picture = pictureOf("fft_demo", new RunRecord(), PROGRAMS, { status, ends });
+    assert.equal(picture.title, note === null ? title : `${title}\n${note}`, String(status));
+  }
 });
 
 test("a signal of a million instants is drawn as a path of the screen's size, its extremes in it", () => {

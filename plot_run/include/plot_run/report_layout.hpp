@@ -42,6 +42,14 @@ struct report_layout {
 
 extern const std::array<report_layout, program_count> report_layouts;
 
+// The note under the title of a run that did not end normally ("{}": the error's number).
+struct end_notes {
+  std::string_view interrupted;
+  std::string_view run_time_error;
+  std::string_view cut_short;
+};
+extern const end_notes report_end_notes;
+
 inline const report_layout& report_of(program p) noexcept {
   return report_layouts[static_cast<std::size_t>(p)];
 }
