@@ -370,7 +370,11 @@ select.addEventListener("change", () => {
   history.replaceState(null, "", url);
   start(select.value);
 });
-document.getElementById("run").addEventListener("click", () => start(select.value));
+// The program chosen: none while the list shows a name of none of them.
+const chosen = () => (names.includes(select.value) ? select.value : null);
+document.getElementById("run").addEventListener("click", () => {
+  if (chosen()) start(chosen());
+});
 document.getElementById("stop").addEventListener("click", () => {
   if (run) run.interrupt();
   terminal.focus();
@@ -472,7 +476,10 @@ window.consoleIoPage = {
   link: runLink,
   sharedMemory: shared,
   programs: names,
-  run: (name) => start(names.includes(name) ? name : select.value),
+  run: (name) => {
+    const program = names.includes(name) ? name : chosen();
+    if (program) start(program);
+  },
   type: (text) => run && run.type(text), // keys as the widget sends them (Enter is "\r")
   interrupt: () => run && run.interrupt(),
   endInput: () => run && run.endInput(),

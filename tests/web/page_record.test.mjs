@@ -242,7 +242,9 @@ test("a program of none of the page's is told as such, and nothing runs", async 
       assert.ok(seen.state.includes(JSON.stringify(name)), seen.state);
       assert.ok(seen.chosen.includes(JSON.stringify(name)), seen.chosen);
       await page.waitForFunction((n) => window.consoleIoPage.screen().rows[0].includes(n), {}, JSON.stringify(name));
-      // Choosing a program runs it.
+      // Run again runs nothing while no program is chosen; choosing one runs it.
+      await page.click("#run");
+      assert.equal(await page.evaluate(() => window.consoleIoPage.program), null);
       await page.select("#program", "fft_demo");
       await waitForKeyWait(page);
       assert.equal(await page.evaluate(() => window.consoleIoPage.program), "fft_demo");
