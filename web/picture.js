@@ -143,7 +143,7 @@ function ranges(panel) {
 function drawPanel(panel, left, top, width, height) {
   const titleLines = panel.title.split("\n").length;
   const labelSize = fitting(panel.ylabel, height - 60 - titleLines * 17, 12);
-  const inner = { left: left + 78, right: left + width - 16, top: top + 12 + titleLines * 17, bottom: top + height - 48 };
+  const inner = { left: left + 78, right: left + width - 28, top: top + 12 + titleLines * 17, bottom: top + height - 48 };
   const titleSize = fitting(panel.title, width - 8, 14);
   let out = lines(panel.title, left + width / 2, top + 16, titleSize, ' font-weight="bold"', ' class="panel-title"');
   out += `<rect x="${inner.left}" y="${inner.top}" width="${inner.right - inner.left}" height="${inner.bottom - inner.top}" fill="none" stroke="#444"/>`;
