@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 
-import { env, focusTerminal, open, typeLine, waitForEnd, waitForKeyWait } from "./browser.mjs";
+import { env, focusTerminal, open, servePlainHost, typeLine, waitForEnd, waitForKeyWait } from "./browser.mjs";
 import { session } from "./session.mjs";
 import { transcripts } from "./transcripts.mjs";
 
@@ -74,6 +74,26 @@ test("the page's CSV is the native --csv of the same answers, for every golden r
     assert.deepEqual(problems, []);
   } finally {
     await page.close();
+  }
+});
+
+test("without shared memory the program hands over the same record", async () => {
+  const server = await servePlainHost();
+  try {
+    for (const [program, answers] of [["pulse_harmonics", [""]], ["series_synth", KILOHERTZ]]) {
+      const { page } = await open(s.chromium.browser, server.url, linkQuery(program, answers));
+      try {
+        assert.equal(await page.evaluate(() => window.consoleIoPage.sharedMemory), false);
+        const end = await waitForEnd(page);
+        const native = nativeRun(program, answers);
+        assert.equal(end.exitStatus, native.status, program);
+        assert.equal(await page.evaluate(() => window.consoleIoPage.csv()), native.csv, program);
+      } finally {
+        await page.close();
+      }
+    }
+  } finally {
+    await server.close();
   }
 });
 
