@@ -143,11 +143,10 @@ export function ticks(lo, hi, count = 5) {
 function tickLabel(value, step, largest = Math.abs(value)) {
   if (value === 0 || Math.abs(value) < step * 1e-9) return "0";
   const stepPower = Math.floor(Math.log10(step) + 1e-9);
-  const largePower = Math.floor(Math.log10(largest));
+  const largePower = Math.floor(Math.log10(largest) + 1e-9);
   if (largePower >= 7 || largePower <= -4) {
-    // The digits of the mantissa down to the step's.
-    const digits = Math.max(0, Math.floor(Math.log10(Math.abs(value)) + 1e-9) - stepPower);
-    return value.toExponential(Math.min(digits, 20));
+    // Every label of the axis with the mantissa digits down to the step's, as the largest needs.
+    return value.toExponential(Math.min(Math.max(0, largePower - stepPower), 20));
   }
   return value.toFixed(Math.max(0, -stepPower));
 }
