@@ -135,12 +135,15 @@ class Run {
     });
   }
 
+  // The first time anyone sees the program waiting is its first prompt: a test that has seen
+  // the wait reads firstPromptMs at once, before the next settle().
   get waitingForKey() {
-    return !this.ended && this.pendingWrites === 0 && this.keys.length === 0 && this.channel.waitingForKey();
+    const waiting = !this.ended && this.pendingWrites === 0 && this.keys.length === 0 && this.channel.waitingForKey();
+    if (waiting && this.firstPromptMs === null) this.firstPromptMs = performance.now();
+    return waiting;
   }
 
   settle() {
-    if (this.firstPromptMs === null && this.waitingForKey) this.firstPromptMs = performance.now();
     if (this.answers.length > 0 && this.waitingForKey) this.type(`${this.answers.shift()}\r`);
     showState();
   }
