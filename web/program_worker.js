@@ -5,7 +5,8 @@
 //                                values of the run's record as the program hands them over, in
 //                                batches: for each, its series' name, whether it has an x, x and
 //                                y exactly (Float64Array), the digits its line showed, and csv,
-//                                the rows of them all as the native --csv writes them
+//                                the rows of them all as the native --csv writes them; the
+//                                values so far whenever the program reads a key
 //   {type: "exit", status}       the program has ended with this status
 //   {type: "failed", message}    the program could not be loaded or stopped without a status
 // The last two once all its output is in the channel. It is started with
@@ -93,7 +94,10 @@ async function run(program, threads, buffer) {
   };
   const module = {
     consoleIoChannel: channel,
-    consoleIoRecord: (...value) => { if (!ended) record.add(...value); },
+    consoleIoRecord: {
+      add: (...value) => { if (!ended) record.add(...value); },
+      flush: () => record.flush(),
+    },
     consoleIoThreads: threads, // the pool of the build with threads
     preRun: [() => { module.ENV.CONSOLE_IO_THREADS = String(threads); }],
     onRuntimeInitialized: () => post({ type: "threads", count: module._console_io_web_threads() }),

@@ -97,6 +97,28 @@ test("without shared memory the program hands over the same record", async () =>
   }
 });
 
+test("while the program waits for a key the page has its record so far", async () => {
+  const answers = ["1", "2", "3", "4", "1", "0.5", "0", "1", ""];
+  const whole = nativeRun("series_synth", answers).csv.split("\n");
+  const { page } = await open(s.chromium.browser, s.server.url, "?program=series_synth");
+  try {
+    // Each answer's value is in the CSV before the next prompt is answered.
+    for (let typed = 1; typed <= 4; typed++) {
+      await waitForKeyWait(page);
+      await typeLine(page, answers[typed - 1]);
+      // The header, then A0, A1, B1 (N is no value of the record); the values come as a message
+      // of the worker, beside the wait that shared memory shows.
+      await page.waitForFunction((n) => window.consoleIoPage.csv().split("\n").length - 1 >= n, {}, typed);
+      await waitForKeyWait(page);
+      const rows = (await page.evaluate(() => window.consoleIoPage.csv())).split("\n");
+      rows.pop(); // behind the last line end
+      assert.deepEqual(rows, whole.slice(0, typed), `after ${typed} answers`);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
 test("a run of 150001 instants ends with its whole record and a plot drawn", async () => {
   const { page, problems } = await open(s.chromium.browser, s.server.url, linkQuery("series_synth", LONG));
   try {
