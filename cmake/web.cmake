@@ -3,14 +3,13 @@
 # static server can serve: the two headers a SharedArrayBuffer needs
 # (Cross-Origin-Opener-Policy: same-origin, Cross-Origin-Embedder-Policy: require-corp) come
 # from the server or from the page's service worker. Nothing in the folder is fetched from
-# elsewhere: the widget, the chart library and the service worker's isolation half are copied in
+# elsewhere: the widget and the service worker's isolation half are copied in
 # from web/node_modules, which `scripts/setup web` installs from web/package-lock.json.
 
 set(CONSOLE_IO_WEB_SOURCE ${PROJECT_SOURCE_DIR}/web)
 set(CONSOLE_IO_WEB_SITE ${PROJECT_BINARY_DIR}/site)
 set(CONSOLE_IO_WEB_MODULES ${CONSOLE_IO_WEB_SOURCE}/node_modules)
 if(NOT EXISTS ${CONSOLE_IO_WEB_MODULES}/@xterm/xterm/lib/xterm.mjs
-   OR NOT EXISTS ${CONSOLE_IO_WEB_MODULES}/uplot/dist/uPlot.iife.min.js
    OR NOT EXISTS ${CONSOLE_IO_WEB_MODULES}/coi-serviceworker/coi-serviceworker.js)
   message(FATAL_ERROR "web/node_modules is incomplete: run `bash scripts/setup web` first")
 endif()
@@ -50,7 +49,7 @@ add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/console_io/core/src/we
 # offset, the place of a run-time error; without it such an error aborts instead.
 add_link_options(
   -sEXIT_RUNTIME=1 -sUSE_OFFSET_CONVERTER=1 -sMODULARIZE=1 -sEXPORT_ES6=1
-  -sEXPORT_NAME=console_program -sENVIRONMENT=worker -sINCOMING_MODULE_JS_API=[consoleIoChannel,onExit,quit,print,printErr,locateFile,preRun,onRuntimeInitialized]
+  -sEXPORT_NAME=console_program -sENVIRONMENT=worker -sINCOMING_MODULE_JS_API=[consoleIoChannel,consoleIoRecord,onExit,quit,print,printErr,locateFile,preRun,onRuntimeInitialized]
   -sEXPORTED_RUNTIME_METHODS=[ENV]
   -sEXPORTED_FUNCTIONS=[_main,_console_io_web_division_fault,_console_io_web_threads]
   # A run-time error's place is the return address in raise_run_error(), which the optimizer of
@@ -59,12 +58,11 @@ add_link_options(
   -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=0)
 
 # The page's own files, and what it takes from the npm packages (with their licences).
-set(CONSOLE_IO_WEB_PAGE_FILES index.html style.css page.js channel.js series.js program_worker.js
-  isolation.js service_worker.js texts.js)
+set(CONSOLE_IO_WEB_PAGE_FILES index.html style.css page.js channel.js record.js picture.js
+  program_worker.js isolation.js service_worker.js texts.js)
 set(CONSOLE_IO_WEB_VENDOR_FILES
   @xterm/xterm/lib/xterm.mjs @xterm/xterm/css/xterm.css @xterm/xterm/LICENSE:xterm.LICENSE
   @xterm/addon-fit/lib/addon-fit.mjs @xterm/addon-fit/LICENSE:addon-fit.LICENSE
-  uplot/dist/uPlot.iife.min.js uplot/dist/uPlot.min.css uplot/LICENSE:uPlot.LICENSE
   coi-serviceworker/coi-serviceworker.js coi-serviceworker/LICENSE:coi-serviceworker.LICENSE)
 # The files of one program in programs/, NAME standing for its name.
 set(CONSOLE_IO_WEB_PROGRAM_FILES NAME.js NAME.wasm ${CONSOLE_IO_WEB_PROGRAM_THREAD_FILES})
@@ -120,11 +118,16 @@ function(console_io_web_site target folder)
       DEPENDS ${CONSOLE_IO_WEB_MODULES}/${from} VERBATIM)
     list(APPEND outputs ${folder}/vendor/${name})
   endforeach()
+  # The layout of each program's report, made from programs.json (reports.cmake).
+  add_custom_command(OUTPUT ${folder}/reports.js
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CONSOLE_IO_REPORTS_JS} ${folder}/reports.js
+    DEPENDS ${CONSOLE_IO_REPORTS_JS} VERBATIM)
+  list(APPEND outputs ${folder}/reports.js)
   list(TRANSFORM site_NAMES PREPEND "\"" OUTPUT_VARIABLE quoted)
   list(TRANSFORM quoted APPEND "\"")
   list(JOIN quoted ", " quoted)
   file(GENERATE OUTPUT ${folder}/programs/index.json CONTENT "[${quoted}]\n")
-  set(files ${CONSOLE_IO_WEB_PAGE_FILES} programs/index.json)
+  set(files ${CONSOLE_IO_WEB_PAGE_FILES} reports.js programs/index.json)
   foreach(output IN LISTS outputs)
     file(RELATIVE_PATH file ${folder} ${output})
     if(file MATCHES "^vendor/")

@@ -9,11 +9,15 @@
 //   failure          why a run stopped without a status, null otherwise
 //   output           its output so far: the bytes the native program writes, as UTF-8 text
 //   plotShown        the plot of the ended run is drawn
+//   values           the values of the run's record the page has been given so far
+//   copied           the text the interrupt key last copied from the terminal's selection
+//   unknownProgram   the name of ?program= when it names no program (nothing runs then)
 //   firstPromptMs    milliseconds from the page's start to the first wait for a key
 //   threads          the threads its synthesis runs on, as the program says; null before
 //   typedLines       the lines typed so far (each line's keys, without its Enter)
 //   sharedMemory     whether the page shares memory with the program's worker
-// and run(name), type(keys), interrupt(), endInput(), series() act on it; link() gives the
+// and run(name), type(keys), interrupt(), endInput() act on it; csv() gives the run's record as
+// the CSV of the native --csv, svg() its picture (downloaded as SVG and PNG); link() gives the
 // address that opens the program and types the same lines again (?program=NAME&answers=LINES,
 // the lines separated by line feeds, URL-encoded as a query is); screen() tells what the widget
 // shows: the rows of its last screenful, where the cursor is, as text (trailing blanks dropped),
@@ -22,7 +26,9 @@ import { Terminal } from "./vendor/xterm.mjs";
 import { FitAddon } from "./vendor/addon-fit.mjs";
 import { MessagePageSide, PageSide, createChannelBuffer } from "./channel.js";
 import { isolate } from "./isolation.js";
-import { chartsOf, readSeries } from "./series.js";
+import { pictureOf, svgOf } from "./picture.js";
+import { RunRecord } from "./record.js";
+import { PROGRAMS, REPORT_ENDS } from "./reports.js";
 import { TEXTS } from "./texts.js";
 
 const INTERRUPT_KEY = 0x03; // Ctrl-C, the terminal's interrupt character
@@ -76,6 +82,7 @@ class Run {
     this.failure = null;
     this.ended = false;
     this.plotShown = false;
+    this.record = new RunRecord(); // the values the program hands over as it runs
     this.firstPromptMs = null;
     this.threads = null;
     this.worker.onmessage = (event) => this.receive(event.data);
@@ -93,6 +100,8 @@ class Run {
     if (message.channel) {
       this.channel.receive(message.channel);
       if (message.channel.waiting !== undefined) this.settle();
+    } else if (message.type === "record") {
+      this.record.add(message);
     } else if (message.type === "threads") {
       this.threads = message.count;
       showState();
@@ -126,12 +135,15 @@ class Run {
     });
   }
 
+  // The first time anyone sees the program waiting is its first prompt: a test that has seen
+  // the wait reads firstPromptMs at once, before the next settle().
   get waitingForKey() {
-    return !this.ended && this.pendingWrites === 0 && this.keys.length === 0 && this.channel.waitingForKey();
+    const waiting = !this.ended && this.pendingWrites === 0 && this.keys.length === 0 && this.channel.waitingForKey();
+    if (waiting && this.firstPromptMs === null) this.firstPromptMs = performance.now();
+    return waiting;
   }
 
   settle() {
-    if (this.firstPromptMs === null && this.waitingForKey) this.firstPromptMs = performance.now();
     if (this.answers.length > 0 && this.waitingForKey) this.type(`${this.answers.shift()}\r`);
     showState();
   }
@@ -233,72 +245,66 @@ function showState() {
   stateText.textContent = run.notice || text;
 }
 
-let charts = [];
-
 function clearPlot() {
-  for (const chart of charts) chart.destroy();
-  charts = [];
   plot.replaceChildren();
   plot.hidden = true;
 }
 
+// The picture of a run from its record, by its report's layout; null when it has no values.
+function pictureOfRun(ended) {
+  const status = ended.exitStatus;
+  const picture = pictureOf(ended.program, ended.record, PROGRAMS, { status, ends: REPORT_ENDS });
+  if (!picture || picture.panels.every((p) => p.x.length === 0)) return null;
+  return picture;
+}
+
 function drawPlot(ended) {
   clearPlot();
-  const found = chartsOf(readSeries(ended.text, ended.program));
-  if (found.length === 0 || typeof uPlot === "undefined") return;
+  const picture = pictureOfRun(ended);
+  if (!picture) return;
   plot.hidden = false;
   fit.fit();
-  const width = Math.max(240, plot.clientWidth - 8);
-  for (const c of found) {
-    const figure = document.createElement("figure");
-    const caption = document.createElement("figcaption");
-    caption.textContent = c.title;
-    const holder = document.createElement("div");
-    figure.append(caption, holder);
-    plot.append(figure);
-    charts.push(new uPlot(chartOptions(c, width), c.points, holder));
-  }
+  // The panels one under the other, as wide as the plot's column.
+  const width = Math.max(320, plot.clientWidth - 8);
+  plot.innerHTML = svgOf(picture, { panelWidth: width, panelHeight: Math.round(Math.min(440, width * 0.7)), columns: 1 });
+  const svg = plot.querySelector("svg");
+  svg.setAttribute("role", "img");
+  svg.setAttribute("aria-label", picture.title);
   ended.plotShown = true;
 }
 
-function chartOptions(c, width) {
-  const bars = c.kind === "bars";
-  const [xs, ys] = c.points;
-  const xMin = Math.min(...xs);
-  const xMax = Math.max(...xs);
-  return {
-    width,
-    height: 220,
-    legend: { show: false },
-    cursor: { show: true },
-    scales: {
-      x: { time: false, range: bars ? [xMin - 0.5, xMax + 0.5] : xMin === xMax ? [xMin - 1, xMax + 1] : [xMin, xMax] },
-      y: {
-        range: () => {
-          const low = Math.min(0, ...ys);
-          const high = Math.max(0, ...ys);
-          const pad = (high - low) * 0.08 || 1;
-          return [low - (low < 0 ? pad : 0), high + pad];
-        },
-      },
-    },
-    axes: [
-      // Bars stand at whole numbers (K, harmonic numbers): no ticks between them.
-      { label: c.x, stroke: "#111", incrs: bars ? [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000] : undefined },
-      { label: c.y, stroke: "#111", size: 70 },
-    ],
-    series: [
-      {},
-      {
-        label: c.y,
-        stroke: "#1f5fbf",
-        width: 2,
-        fill: bars ? "rgba(31, 95, 191, 0.55)" : undefined,
-        paths: bars ? uPlot.paths.bars({ size: [0.5, 40] }) : undefined,
-        points: { show: !bars && xs.length <= 60, size: 5 },
-      },
-    ],
-  };
+// The picture of the ended run as a file: the panels side by side, as the native picture.
+function pictureSvg() {
+  const picture = run && run.ended ? pictureOfRun(run) : null;
+  return picture ? svgOf(picture) : null;
+}
+
+function pngOf(svg) {
+  return new Promise((resolve, reject) => {
+    const image = new Image();
+    const url = URL.createObjectURL(new Blob([svg], { type: "image/svg+xml" }));
+    image.onload = () => {
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      canvas.getContext("2d").drawImage(image, 0, 0);
+      URL.revokeObjectURL(url);
+      canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error("no PNG"))), "image/png");
+    };
+    image.onerror = () => {
+      URL.revokeObjectURL(url);
+      reject(new Error("the picture cannot be drawn"));
+    };
+    image.src = url;
+  });
+}
+
+function download(blob, name) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 0);
 }
 
 function start(program, answers = []) {
@@ -312,6 +318,26 @@ function start(program, answers = []) {
 
 terminal.onData((data) => {
   if (run) run.type(data);
+});
+// Ctrl-C (and Ctrl-Shift-C) copies the terminal's selection where there is one, and is the
+// interrupt key otherwise, as in a terminal window.
+let copied = null;
+terminal.attachCustomKeyEventHandler((event) => {
+  const ctrlC = event.ctrlKey && !event.altKey && !event.metaKey && event.key.toLowerCase() === "c";
+  if (event.type !== "keydown" || !ctrlC) return true;
+  if (terminal.hasSelection()) {
+    copied = terminal.getSelection();
+    if (navigator.clipboard) navigator.clipboard.writeText(copied).catch(() => {});
+    terminal.clearSelection();
+    if (run) run.notice = TEXTS.selectionCopied;
+    showState();
+  } else if (event.shiftKey) {
+    if (run) run.type(String.fromCharCode(INTERRUPT_KEY));
+  } else {
+    return true; // the widget sends the interrupt key itself
+  }
+  event.preventDefault();
+  return false;
 });
 // The program steps an erase back across a wrapped row only when it knows where the rows wrap.
 terminal.onResize(({ cols }) => {
@@ -330,8 +356,15 @@ async function programs() {
 const names = await programs();
 for (const name of names) select.append(new Option(name, name));
 const asked = new URLSearchParams(location.search).get("program");
+// A name of none of them is told as such, and nothing runs until a program is chosen.
+const unknown = asked !== null && !names.includes(asked) ? asked : null;
 const first = names.includes(asked) ? asked : names[0];
 select.value = first;
+if (unknown !== null) {
+  const told = new Option(TEXTS.noSuchProgram(unknown), "", true, true);
+  told.disabled = true;
+  select.prepend(told);
+}
 
 select.addEventListener("change", () => {
   const url = new URL(location.href);
@@ -340,7 +373,11 @@ select.addEventListener("change", () => {
   history.replaceState(null, "", url);
   start(select.value);
 });
-document.getElementById("run").addEventListener("click", () => start(select.value));
+// The program chosen: none while the list shows a name of none of them.
+const chosen = () => (names.includes(select.value) ? select.value : null);
+document.getElementById("run").addEventListener("click", () => {
+  if (chosen()) start(chosen());
+});
 document.getElementById("stop").addEventListener("click", () => {
   if (run) run.interrupt();
   terminal.focus();
@@ -382,12 +419,44 @@ copyLink.addEventListener("click", async () => {
 
 document.getElementById("save").addEventListener("click", () => {
   if (!run) return;
-  const link = document.createElement("a");
-  link.href = URL.createObjectURL(new Blob(run.chunks, { type: "text/plain;charset=utf-8" }));
-  link.download = `${run.program}.txt`;
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(link.href), 0);
+  download(new Blob(run.chunks, { type: "text/plain;charset=utf-8" }), `${run.program}.txt`);
 });
+
+// The record and the picture of the run, beside the transcript: the CSV at any time (the values
+// so far), the picture once the run has ended.
+function saveButton(id, text, title, save) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.id = id;
+  button.textContent = text;
+  button.title = title;
+  button.addEventListener("click", async () => {
+    try {
+      await save();
+    } catch (error) {
+      if (run) run.notice = `${title}: ${error.message}`;
+      showState();
+    }
+    terminal.focus();
+  });
+  return button;
+}
+const noPicture = () => {
+  throw new Error(TEXTS.noPicture);
+};
+copyLink.before(
+  saveButton("save-csv", TEXTS.saveCsv, TEXTS.saveCsvTitle, () => {
+    if (run) download(new Blob([run.record.csv()], { type: "text/csv;charset=utf-8" }), `${run.program}.csv`);
+  }),
+  saveButton("save-svg", TEXTS.saveSvg, TEXTS.saveSvgTitle, () => {
+    const svg = pictureSvg() ?? noPicture();
+    download(new Blob([svg], { type: "image/svg+xml" }), `${run.program}.svg`);
+  }),
+  saveButton("save-png", TEXTS.savePng, TEXTS.savePngTitle, async () => {
+    const svg = pictureSvg() ?? noPicture();
+    download(await pngOf(svg), `${run.program}.png`);
+  }),
+);
 let resizing = null;
 window.addEventListener("resize", () => {
   clearTimeout(resizing);
@@ -410,11 +479,18 @@ window.consoleIoPage = {
   link: runLink,
   sharedMemory: shared,
   programs: names,
-  run: (name) => start(names.includes(name) ? name : select.value),
+  run: (name) => {
+    const program = names.includes(name) ? name : chosen();
+    if (program) start(program);
+  },
   type: (text) => run && run.type(text), // keys as the widget sends them (Enter is "\r")
   interrupt: () => run && run.interrupt(),
   endInput: () => run && run.endInput(),
-  series: () => (run ? readSeries(run.text, run.program) : null),
+  get values() { return run ? run.record.values : 0; },
+  get copied() { return copied; },
+  get unknownProgram() { return unknown; },
+  csv: () => (run ? run.record.csv() : null),
+  svg: () => pictureSvg(),
   screen: () => {
     const shown = terminal.buffer.active;
     const rows = [];
@@ -427,4 +503,8 @@ window.consoleIoPage = {
 
 // The answers of a link are typed into the program that the link names, the first run only.
 const answers = new URLSearchParams(location.search).get("answers");
-start(first, first === asked && answers !== null ? answers.split("\n") : []);
+if (unknown === null) start(first, first === asked && answers !== null ? answers.split("\n") : []);
+else {
+  stateText.textContent = TEXTS.noSuchProgram(unknown);
+  terminal.write(`\x1b[2m${TEXTS.noSuchProgram(unknown)}\x1b[0m\r\n`);
+}

@@ -1,6 +1,12 @@
 // The worker that runs one program: it loads the program's module, gives it the channel to the
 // page (channel.js: keys, output, the interrupt notice), and reports on the run:
 //   {type: "threads", count}     the threads its synthesis runs on, before it starts
+//   {type: "record", series, hasX, x, y, shown, csv}
+//                                values of the run's record as the program hands them over, in
+//                                batches: for each, its series' name, whether it has an x, x and
+//                                y exactly (Float64Array), the digits its line showed, and csv,
+//                                the rows of them all as the native --csv writes them; the
+//                                values so far whenever the program reads a key
 //   {type: "exit", status}       the program has ended with this status
 //   {type: "failed", message}    the program could not be loaded or stopped without a status
 // The last two once all its output is in the channel. It is started with
@@ -25,6 +31,52 @@ function isExit(thrown) {
 
 let messages = null; // the program's side of a channel in messages
 
+// The values of the record not yet posted; posted when a batch is full, and before the end.
+const BATCH = 8192;
+export class RecordBatch {
+  constructor(post) {
+    this.post = post;
+    this.clear();
+  }
+
+  clear() {
+    this.count = 0;
+    this.series = [];
+    this.hasX = new Uint8Array(BATCH);
+    this.x = new Float64Array(BATCH);
+    this.y = new Float64Array(BATCH);
+    this.shown = [];
+    this.rows = [];
+  }
+
+  add(series, hasX, x, y, shown, row) {
+    const i = this.count++;
+    this.series.push(series);
+    this.hasX[i] = hasX ? 1 : 0;
+    this.x[i] = x;
+    this.y[i] = y;
+    this.shown.push(shown);
+    this.rows.push(row);
+    if (this.count === BATCH) this.flush();
+  }
+
+  flush() {
+    if (this.count === 0) return;
+    const n = this.count;
+    const message = {
+      type: "record",
+      series: this.series,
+      hasX: this.hasX.slice(0, n),
+      x: this.x.slice(0, n),
+      y: this.y.slice(0, n),
+      shown: this.shown,
+      csv: this.rows.join(""),
+    };
+    this.clear();
+    this.post(message, [message.hasX.buffer, message.x.buffer, message.y.buffer]);
+  }
+}
+
 async function run(program, threads, buffer) {
   const post = (message, transfer) => self.postMessage(message, transfer || []);
   const folder = buffer ? "programs" : "programs/messages";
@@ -33,13 +85,19 @@ async function run(program, threads, buffer) {
   else channel = messages = new MessageProgramSide((message) => post({ channel: message }));
   let instance = null;
   let ended = false;
+  const record = new RecordBatch(post);
   const finish = (message) => {
     if (ended) return;
     ended = true;
+    record.flush();
     post(message);
   };
   const module = {
     consoleIoChannel: channel,
+    consoleIoRecord: {
+      add: (...value) => { if (!ended) record.add(...value); },
+      flush: () => record.flush(),
+    },
     consoleIoThreads: threads, // the pool of the build with threads
     preRun: [() => { module.ENV.CONSOLE_IO_THREADS = String(threads); }],
     onRuntimeInitialized: () => post({ type: "threads", count: module._console_io_web_threads() }),

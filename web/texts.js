@@ -20,4 +20,27 @@ export const TEXTS = {
   linkShown: "ссылка на запуск:",
   endedRunAgain: "Программа завершилась. Enter — запустить её снова.",
   keyIgnored: "клавиша не принята: программа завершилась",
+  selectionCopied: "выделенный текст скопирован",
+  noSuchProgram: (name) => `нет программы ${JSON.stringify(name)}`,
+  saveCsv: "CSV",
+  saveCsvTitle: "Сохранить значения запуска в CSV (как --csv)",
+  saveSvg: "SVG",
+  saveSvgTitle: "Сохранить рисунок запуска в SVG",
+  savePng: "PNG",
+  savePngTitle: "Сохранить рисунок запуска в PNG",
+  noPicture: "рисунка нет: программа ещё работает или ничего не вычислила",
+};
+
+// The English of the texts of the record's downloads, the copy and an unknown program, for the
+// table of the user's language.
+export const TEXTS_EN = {
+  selectionCopied: "the selected text is copied",
+  noSuchProgram: (name) => `no program ${JSON.stringify(name)}`,
+  saveCsv: "CSV",
+  saveCsvTitle: "Save the run's values as CSV (as --csv)",
+  saveSvg: "SVG",
+  saveSvgTitle: "Save the run's picture as SVG",
+  savePng: "PNG",
+  savePngTitle: "Save the run's picture as PNG",
+  noPicture: "no picture: the program is still running or computed nothing",
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "plot_run/report_layout.hpp"
+
 namespace plot {
 
 namespace {
@@ -197,15 +199,20 @@ void write_panel(std::string& out, const panel& p) {
 }
 
 std::string end_note(const record& t) {
+  const end_notes& notes = report_end_notes;
   switch (t.end) {
     case run_end::completed:
       return "";
-    case run_end::run_time_error:
-      return "выполнение прервано ошибкой " + std::to_string(t.error_code);
+    case run_end::run_time_error: {
+      std::string note(notes.run_time_error);
+      std::size_t at = note.find("{}");
+      if (at != std::string::npos) note.replace(at, 2, std::to_string(t.error_code));
+      return note;
+    }
     case run_end::interrupted:
-      return "выполнение прервано клавишей Ctrl-C";
+      return std::string(notes.interrupted);
     case run_end::cut_short:
-      return "транскрипт обрывается до конца работы программы";
+      return std::string(notes.cut_short);
   }
   return "";
 }
@@ -220,11 +227,12 @@ std::string single(const record& t, std::string_view name) {
   return is_data_number(v) ? v : "";
 }
 
-// The note of a phase panel whose harmonics `left_out` have no phase drawn.
-std::string without_phase(const std::string& index, const std::string& left_out,
-                          const std::string& amplitude) {
-  if (left_out.empty()) return "";
-  return "\nбез фазы при " + index + " = " + left_out + ": там " + amplitude + " = 0.000";
+// The note of a phase panel whose harmonics `left_out` have no phase drawn, from the table's
+// `note`, whose "{}" stands for them.
+std::string without_phase(std::string_view note, const std::string& left_out) {
+  std::size_t at = note.find("{}");
+  if (left_out.empty() || at == std::string_view::npos) return "";
+  return "\n" + std::string(note.substr(0, at)) + left_out + std::string(note.substr(at + 2));
 }
 
 struct picture {
@@ -233,109 +241,91 @@ struct picture {
   std::vector<panel> panels;
 };
 
-picture synthesis_picture(const record& t) {
-  picture pic;
-  bool phases = t.source == program::series_synth_phase;
-  pic.title = phases ? "series_synth_phase: сигнал по амплитудам и фазам гармоник"
-                     : "series_synth: сигнал по коэффициентам ряда Фурье";
-  pic.blocks.reserve(2);
-  pic.blocks.push_back(from_series("$Y", t.find("Y")));
-  // One row per harmonic: K, A(K), and B(K) or Q(K); A0 at K = 0 with 0 beside it.
-  block& c = pic.blocks.emplace_back(block{"$C", {}});
-  const series* a = t.find("A");
-  const series* second = t.find(phases ? "Q" : "B");
-  if (a != nullptr) {
-    // Both series run K = 1, 2, ... in the order of the dialogue, so they are walked together.
-    std::size_t j = 0;
-    for (const point& p : a->points) {
-      if (p.x == "0") {
-        add_row(c, {p.x, p.y, "0"});
-      } else if (second != nullptr && j < second->points.size() && second->points[j].x == p.x) {
-        add_row(c, {p.x, p.y, second->points[j++].y});
-      }
+// A title of the table: `value_title` with the digits of the series `value_series` for its "{}",
+// where that series holds a value; `title` otherwise.
+std::string titled(const record& t, std::string_view title, std::string_view value_series,
+                   std::string_view value_title) {
+  if (!value_series.empty()) {
+    std::string v = single(t, value_series);
+    std::size_t at = value_title.find("{}");
+    if (!v.empty() && at != std::string_view::npos) {
+      return std::string(value_title.substr(0, at)) + v + std::string(value_title.substr(at + 2));
     }
   }
-  pic.panels.push_back(panel{"Сигнал Y(T)", "T, с", "Y(T)", &pic.blocks[0], look::line, "2", {}});
-  pic.panels.push_back(panel{
-      "Линейчатый спектр",
-      "номер гармоники K",
-      phases ? "амплитуда |A(K)|; при K = 0: A0/2" : "амплитуда √(A(K)² + B(K)²); при K = 0: A0/2",
-      &pic.blocks[1],
-      look::stems,
-      phases ? "($1 == 0 ? $2 / 2 : abs($2))" : "($1 == 0 ? $2 / 2 : sqrt($2 ** 2 + $3 ** 2))",
-      {}});
-  return pic;
+  return std::string(title);
 }
 
-picture fft_picture(const record& t) {
-  picture pic;
-  pic.title = "fft_demo: быстрое преобразование Фурье прямоугольного импульса";
-  pic.blocks.reserve(3);
-  pic.blocks.push_back(from_series("$MG", t.find("MG")));
-  std::string left_out;
-  pic.blocks.push_back(phases_of("$QD", t.find("QD"), t.find("MG"), left_out));
-  pic.blocks.push_back(from_series("$X", t.find("X_inverse")));
-  pic.panels.push_back(
-      panel{"Прямое преобразование: модуль MG", "K", "MG", &pic.blocks[0], look::stems, "2", {}});
-  pic.panels.push_back(panel{"Прямое преобразование: фаза QD" + without_phase("K", left_out, "MG"),
-                             "K",
-                             "QD, градусы",
-                             &pic.blocks[1],
-                             look::stems,
-                             "2",
-                             {}});
-  pic.panels.push_back(panel{"Обратное преобразование: восстановленные отсчеты X",
-                             "K",
-                             "X",
-                             &pic.blocks[2],
-                             look::stems,
-                             "2",
-                             {}});
-  return pic;
+look look_of(std::string_view name) noexcept {
+  if (name == "stems") return look::stems;
+  if (name == "bars") return look::bars;
+  return look::line;
 }
 
-picture pulse_picture(const record& t) {
-  picture pic;
-  pic.title = "pulse_harmonics: гармоники периодической последовательности импульсов";
-  std::string kg = single(t, "KG");
-  if (!kg.empty()) pic.title += "\nкоэффициент гармоник KG = " + kg;
-  pic.blocks.reserve(2);
-  pic.blocks.push_back(from_series("$M", t.find("M")));
-  std::string left_out;
-  pic.blocks.push_back(phases_of("$QD", t.find("QD"), t.find("M"), left_out));
-  pic.panels.push_back(panel{"Амплитуды M0..M5 (M0: постоянная составляющая)",
-                             "номер гармоники",
-                             "M",
-                             &pic.blocks[0],
-                             look::stems,
-                             "2",
-                             {}});
-  pic.panels.push_back(panel{"Фазовые сдвиги QD1..QD5" + without_phase("K", left_out, "M"),
-                             "номер гармоники",
-                             "QD, градусы",
-                             &pic.blocks[1],
-                             look::stems,
-                             "2",
-                             {}});
-  return pic;
+// One row per harmonic: K, its value, and its pair's value at the same K; the constant term at
+// K = 0 with 0 beside it. Both series run K = 1, 2, ... in the order of the dialogue, so they are
+// walked together.
+block with_pair(std::string name, const series* values, const series* pair) {
+  block b{std::move(name), {}};
+  if (values == nullptr) return b;
+  std::size_t j = 0;
+  for (const point& p : values->points) {
+    if (p.x == "0") {
+      add_row(b, {p.x, p.y, "0"});
+    } else if (pair != nullptr && j < pair->points.size() && pair->points[j].x == p.x) {
+      add_row(b, {p.x, p.y, pair->points[j++].y});
+    }
+  }
+  return b;
 }
 
-picture sampled_picture(const record& t) {
+panel panel_of(const record& t, const panel_layout& layout, block& data) {
+  const std::string name = "$" + std::string(layout.series);
+  const series* drawn = t.find(layout.series);
+  panel p{titled(t, layout.title, layout.value_series, layout.value_title),
+          std::string(layout.xlabel),
+          std::string(layout.ylabel),
+          &data,
+          look_of(layout.look),
+          "2",
+          {}};
+  if (!layout.value.empty()) {
+    data = with_pair(name, drawn, t.find(layout.pair));
+    p.y_expression = layout.value == "hypot" ? "($1 == 0 ? $2 / 2 : sqrt($2 ** 2 + $3 ** 2))"
+                                             : "($1 == 0 ? $2 / 2 : abs($2))";
+  } else if (!layout.phase_of.empty()) {
+    std::string left_out;
+    data = phases_of(name, drawn, t.find(layout.phase_of), left_out);
+    p.title += without_phase(layout.note, left_out);
+  } else if (p.style == look::bars) {
+    data = with_shown(name, drawn);
+  } else {
+    data = from_series(name, drawn);
+  }
+  if (!layout.categories.empty()) {
+    // Named bars at 0, 1, ...: the names under them, each bar 0.6 wide.
+    const auto count = static_cast<double>(layout.categories.size());
+    p.settings.push_back("set xrange [-0.6:" + decimal(count - 0.4) + "]");
+    std::string tics = "set xtics (";
+    for (std::size_t i = 0; i < layout.categories.size(); ++i) {
+      if (i != 0) tics += ", ";
+      tics += quoted(layout.categories[i]) + " " + std::to_string(i);
+    }
+    p.settings.push_back(tics + ")");
+    p.settings.emplace_back("set boxwidth 0.6");
+    p.settings.emplace_back("set style fill solid 0.5 border");
+  }
+  return p;
+}
+
+picture picture_of(const record& t) {
+  const report_layout& layout = report_of(t.source);
   picture pic;
-  pic.title = "sampled_spectrum: спектр дискретизированного импульса";
-  pic.blocks.push_back(with_shown("$S", t.find("S")));
-  std::string f = single(t, "F");
-  pic.panels.push_back(
-      panel{f.empty() ? "Амплитуда спектра" : "Амплитуда спектра при частоте F = " + f + " Гц",
-            "интерполяция отсчетов Y(T)",
-            "S",
-            &pic.blocks[0],
-            look::bars,
-            "2",
-            {"set xrange [-0.6:2.6]",
-             "set xtics (" + quoted("S0: решетчатая") + " 0, " + quoted("S1: ступенчатая") +
-                 " 1, " + quoted("S2: кусочно-линейная") + " 2)",
-             "set boxwidth 0.6", "set style fill solid 0.5 border"}});
+  pic.title = titled(t, layout.title, layout.value_series, layout.value_title);
+  // The panels point at their blocks: the blocks are all made before any moves.
+  pic.blocks.resize(layout.panels.size());
+  for (std::size_t i = 0; i < layout.panels.size(); ++i) {
+    pic.panels.push_back(panel_of(t, layout.panels[i], pic.blocks[i]));
+  }
   return pic;
 }
 
@@ -360,22 +350,7 @@ std::optional<picture_kind> picture_kind_for(std::string_view path) noexcept {
 }
 
 std::string gnuplot_script(const record& t, const picture_options& options) {
-  picture pic;
-  switch (t.source) {
-    case program::series_synth:
-    case program::series_synth_phase:
-      pic = synthesis_picture(t);
-      break;
-    case program::fft_demo:
-      pic = fft_picture(t);
-      break;
-    case program::pulse_harmonics:
-      pic = pulse_picture(t);
-      break;
-    case program::sampled_spectrum:
-      pic = sampled_picture(t);
-      break;
-  }
+  picture pic = picture_of(t);
   std::string note = end_note(t);
   if (!note.empty()) pic.title += "\n" + note;
 

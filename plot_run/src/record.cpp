@@ -12,10 +12,6 @@ namespace plot {
 
 namespace {
 
-constexpr std::array<program, 5> every_program = {program::fft_demo, program::pulse_harmonics,
-                                                  program::sampled_spectrum, program::series_synth,
-                                                  program::series_synth_phase};
-
 bool same_bits(console_io::real48 a, console_io::real48 b) noexcept {
   return a.is_zero() ? b.is_zero() : a.word() == b.word();
 }
@@ -68,24 +64,12 @@ bool is_shown(std::string_view s) noexcept {
 }  // namespace
 
 std::string_view program_name(program p) noexcept {
-  switch (p) {
-    case program::fft_demo:
-      return "fft_demo";
-    case program::pulse_harmonics:
-      return "pulse_harmonics";
-    case program::sampled_spectrum:
-      return "sampled_spectrum";
-    case program::series_synth:
-      return "series_synth";
-    case program::series_synth_phase:
-      return "series_synth_phase";
-  }
-  return "";
+  return program_names[static_cast<std::size_t>(p)];
 }
 
 std::optional<program> program_by_name(std::string_view name) noexcept {
-  for (program p : every_program) {
-    if (program_name(p) == name) return p;
+  for (std::size_t i = 0; i < program_count; ++i) {
+    if (program_names[i] == name) return static_cast<program>(i);
   }
   return std::nullopt;
 }
@@ -117,20 +101,31 @@ void set_end(record& r, int status) noexcept {
   }
 }
 
-// What strtod reads from a decimal of ours (from_chars reads the same, and faster).
+// What strtod reads from a decimal of ours (from_chars reads the same, and faster). The web
+// build's C++ library converts no floating point with from_chars and to_chars; its C library's
+// strtod and snprintf convert exactly, in the "C" locale that the page's programs never leave.
 double strtod_reading(const std::string& decimal) {
+#if defined(__EMSCRIPTEN__)
+  return std::strtod(decimal.c_str(), nullptr);
+#else
   double value = 0;
   std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
   return value;
+#endif
 }
 
 // The p significant digits of d, correctly rounded, written plainly ("1000", "0.00001") when
 // the exponent is small, else as "d.ddde-39".
 std::string decimal_of(double d, int p) {
   std::array<char, 48> text{};
+#if defined(__EMSCRIPTEN__)
+  const int size = std::snprintf(text.data(), text.size(), "%.*e", p - 1, d);
+  std::string_view e_form(text.data(), static_cast<std::size_t>(size));
+#else
   auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), d,
                                  std::chars_format::scientific, p - 1);
   std::string_view e_form(text.data(), static_cast<std::size_t>(end - text.data()));
+#endif
   std::size_t e = e_form.find('e');
   int exponent = 0;
   std::string_view exponent_text = e_form.substr(e + 1);
@@ -288,14 +283,9 @@ void reduction::into(record& r) const {
 }
 
 record reduced(const record& r, std::size_t columns) {
-  auto number = [](const std::string& text) {
-    double v = 0;
-    std::from_chars(text.data(), text.data() + text.size(), v);
-    return v;
-  };
   reduction kept(columns);
   for (const series& s : r.all) {
-    for (const point& p : s.points) kept.add(s.name, p, number(p.y));
+    for (const point& p : s.points) kept.add(s.name, p, strtod_reading(p.y));
   }
   record out = r;
   out.all.clear();

@@ -8,6 +8,7 @@
 
 #include "plot_run/gnuplot_script.hpp"
 #include "plot_run/record.hpp"
+#include "plot_run/report_layout.hpp"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(Script, DataBlocksHoldTheSeries) {
   EXPECT_EQ(blocks[0].first, "$Y");
   EXPECT_EQ(blocks[0].second, (std::vector<std::string>{"0 1", "0.125 0.707106781187", "0.25 0"}));
   // K, A(K), B(K); A0 at K = 0.
-  EXPECT_EQ(blocks[1].first, "$C");
+  EXPECT_EQ(blocks[1].first, "$A");
   EXPECT_EQ(blocks[1].second, (std::vector<std::string>{"0 0 0", "1 1 0"}));
   EXPECT_NE(script.find("set autoscale xfix"), std::string::npos);
   EXPECT_NE(script.find("\"Сигнал Y(T)\""), std::string::npos);
@@ -194,3 +195,32 @@ TEST(Script, PicturesSayWhatTheyDraw) {
 }
 
 }  // namespace
+
+// Each program's picture has the panels of its report's table, in order, each with its labels,
+// and a panel with no values says so.
+TEST(Script, EveryPictureHasThePanelsOfItsReport) {
+  for (std::size_t i = 0; i < plot::program_count; ++i) {
+    plot::record r;
+    r.source = static_cast<plot::program>(i);
+    const std::string script = plot::gnuplot_script(r, {});
+    const plot::report_layout& layout = plot::report_of(r.source);
+    ASSERT_FALSE(layout.panels.empty()) << plot::program_names[i];
+    std::size_t at = script.find("set multiplot");
+    ASSERT_NE(at, std::string::npos);
+    for (const plot::panel_layout& panel : layout.panels) {
+      for (const std::string_view text : {panel.title, panel.xlabel, panel.ylabel}) {
+        std::string quoted(1, '"');
+        quoted.append(text).push_back('"');
+        std::size_t found = script.find(quoted, at);
+        ASSERT_NE(found, std::string::npos) << plot::program_names[i] << ": " << text;
+        if (text == panel.title) at = found;
+      }
+    }
+    std::size_t empty = 0;
+    for (std::size_t p = script.find("нет значений"); p != std::string::npos;
+         p = script.find("нет значений", p + 1)) {
+      ++empty;
+    }
+    EXPECT_EQ(empty, layout.panels.size()) << plot::program_names[i];
+  }
+}

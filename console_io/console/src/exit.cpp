@@ -19,7 +19,10 @@ namespace {
 const program_info* record_taker = nullptr;
 volatile std::sig_atomic_t in_signal_handler = 0;
 
+record_observer observer = nullptr;
+
 void hand_over(const recorded_value& v) {
+  if (observer != nullptr) observer(v);
   if (record_taker != nullptr) record_taker->outputs->record(v);
 }
 
@@ -91,6 +94,10 @@ void run_error_exit(int code, error_place place) {
 }
 
 }  // namespace detail
+
+void observe_record(record_observer o) noexcept {
+  detail::observer = o;
+}
 
 void record(std::string_view series, shown_value x, shown_value y) {
   detail::hand_over({series, true, x, y, false});

@@ -18,16 +18,9 @@
 
 #include "console_io/console.hpp"
 #include "console_io/real48.hpp"
+#include "plot_run/programs.hpp"
 
 namespace plot {
-
-enum class program {
-  fft_demo,
-  pulse_harmonics,
-  sampled_spectrum,
-  series_synth,
-  series_synth_phase
-};
 
 std::string_view program_name(program p) noexcept;
 std::optional<program> program_by_name(std::string_view name) noexcept;

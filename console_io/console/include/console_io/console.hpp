@@ -78,6 +78,12 @@ void record(std::string_view series, shown_value y);
 void record_typed(std::string_view series, real48 x, real48 y);
 void record_typed(std::string_view series, real48 y);
 
+// One who watches the record as the run goes, whether or not a file was asked for (the page's
+// plot, in the web build): called with each value handed over, on the program's thread.
+using record_observer = void (*)(const recorded_value& value) noexcept;
+// Sets the one observer (nullptr: none).
+void observe_record(record_observer observer) noexcept;
+
 // What a program tells about itself on its command line.
 struct program_info {
   const char* name;  // as installed: in messages, in --version and as the manual page's name

@@ -9,6 +9,9 @@
 mergeInto(LibraryManager.library, {
   console_io_web_read: function (into, room, waitMs) {
     var channel = Module['consoleIoChannel'];
+    // The page has the record as far as the program has come when it waits for a key.
+    var record = Module['consoleIoRecord'];
+    if (record) record.flush();
     if (!channel.readLater) return channel.read(HEAPU8, into, room, waitMs);
     return Asyncify.handleSleep(function (wakeUp) {
       channel.readLater(room, waitMs).then(function (got) {
@@ -39,6 +42,15 @@ mergeInto(LibraryManager.library, {
   },
   console_io_web_discard_keys: function () {
     Module['consoleIoChannel'].discardKeys();
+  },
+  // One value of the run's record (run_record_web.cpp): to the worker, which hands the values to
+  // the page in batches, and the rest of a batch whenever the program reads a key.
+  console_io_web_record: function (series, seriesSize, hasX, x, y, yShown, yShownSize, row, rowSize) {
+    var record = Module['consoleIoRecord'];
+    if (record) {
+      record.add(UTF8ToString(series, seriesSize), hasX !== 0, x, y,
+                 UTF8ToString(yShown, yShownSize), UTF8ToString(row, rowSize));
+    }
   },
   // The environment of the program is kept whether or not the program reads it: the worker fills
   // it (Module.ENV) before main starts.
