@@ -198,11 +198,11 @@ class Failures(Files):
                     self.assertIn(f"{name} --help", message)
                     self.assertEqual(list(self.dir.iterdir()), [])
         p = run("series_synth", ["--plot", "signal.txt"], b"")
-        self.assertIn(".svg, .png или .pdf", p.stderr.decode("utf-8"))
+        self.assertIn(".svg, .png or .pdf", p.stderr.decode("utf-8"))
         # --help is taken whatever else the line holds.
         p = run("fft_demo", ["--plot", "signal.txt", "--help"], b"")
         self.assertEqual((p.returncode, p.stderr), (0, b""))
-        self.assertIn("--plot=ФАЙЛ", p.stdout.decode("utf-8"))
+        self.assertIn("--plot=FILE", p.stdout.decode("utf-8"))
 
     def test_without_gnuplot_the_status_is_3_before_the_first_prompt(self):
         empty = self.dir / "empty"
