@@ -240,6 +240,9 @@ command_line check_command_line(int argc, char* argv[], std::span<const option_r
 
 void start_up(int argc, char* argv[], const program_info& info) {
   detail::set_program_name(info.name);
+  // The catalogues are opened now, on the one thread there is, and not first by a write error
+  // that a signal's handler meets.
+  tr("{}: write error:");
   argv = detail::command_words(argc, argv);
   const std::vector<detail::option_row> options = detail::options_of(info);
   detail::command_line line = detail::check_command_line(argc, argv, options);
