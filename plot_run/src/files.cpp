@@ -100,15 +100,16 @@ std::string check_writable(const std::string& given) {
     return console_io::message(N_("cannot write {}:"), errno, {shown});
   }
   const std::string folder = folder_of(path);
+  const std::string shown_folder = console_io::quoted(folder);
   if (::stat(folder.c_str(), &st) != 0) {
-    return console_io::message(N_("cannot write {}: no folder {}:"), errno, {shown, folder});
+    return console_io::message(N_("cannot write {}: no folder {}:"), errno, {shown, shown_folder});
   }
   if (!S_ISDIR(st.st_mode)) {
-    return console_io::message(N_("cannot write {}: {} is not a folder"), {shown, folder});
+    return console_io::message(N_("cannot write {}: {} is not a folder"), {shown, shown_folder});
   }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
     return console_io::message(N_("cannot write {}: the folder {} may not be written:"), errno,
-                               {shown, folder});
+                               {shown, shown_folder});
   }
   return {};
 }

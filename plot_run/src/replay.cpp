@@ -75,7 +75,7 @@ finished run_program(const std::string& path, const std::vector<std::string>& ar
     ::close(in[1]);
     ::close(out[0]);
     ::close(err[0]);
-    f.failure = console_io::message(N_("cannot start {}:"), spawned, {path});
+    f.failure = console_io::message(N_("cannot start {}:"), spawned, {console_io::quoted(path)});
     return f;
   }
   struct sigaction ignore {

@@ -149,7 +149,7 @@ int draw(const console_io::program_info& program, const console_io::finished_run
   if (spawned != 0) {
     ::close(fds[1]);
     tell(program.name, console_io::message(N_("cannot draw the picture: cannot start {}:"), spawned,
-                                           {files.plot_run}));
+                                           {console_io::quoted(files.plot_run)}));
     return status_plot_failed;
   }
   // The interrupt key reaches plot_run too, which ends gnuplot; this waits for that, then tells.

@@ -176,12 +176,13 @@ class UsageErrors(unittest.TestCase):
 
     def test_a_control_character_in_an_argument_does_not_reach_the_terminal(self):
         rows = [(["--\x1b[2J\x07"], b"'--?[2J?'"), (["x\x7fy"], b"'x?y'"),
-                (["--csv", "/no-such-folder/\x7f\x1b]0;t\x07.csv"], None)]
+                (["--csv", "/no-such-folder/\x7f\x1b]0;t\x07.csv"], None),
+                (["--csv", "/no-such-\x1b[2J-folder\x07/x.csv"], b"'/no-such-?[2J-folder?'")]
         for args, shown in rows:
             with self.subTest(args=args):
                 p = run("fft_demo", args, b"\n")
                 if shown is not None:
-                    self.assertEqual(p.returncode, 2)
+                    self.assertEqual(p.returncode, 2 if args[0] != "--csv" else 4)
                     self.assertIn(shown, p.stderr)
                 for byte in b"\x1b\x07\x7f":
                     self.assertNotIn(byte, p.stderr)

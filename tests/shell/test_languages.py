@@ -59,7 +59,8 @@ def expected(kind, language):
         return "stderr", (f"series_synth: {t('unknown option')} '--bogus'\n"
                           f"{hint.format('series_synth')}\n")
     if kind == "file":
-        why = (t("cannot write {}: no folder {}:").format(f"'{NO_FOLDER}'", os.path.dirname(NO_FOLDER))
+        why = (t("cannot write {}: no folder {}:").format(f"'{NO_FOLDER}'",
+                                                     f"'{os.path.dirname(NO_FOLDER)}'")
                + " " + system_error(errno.ENOENT, language))
         return "stderr", f"series_synth: {t('the CSV: {}').format(why)}\n"
     if kind == "plot_run usage":

@@ -274,7 +274,7 @@ class Failures(Files):
                  ("--csv", self.path("d.png"), "it is a folder"),
                  ("--plot", self.path("d.png"), "it is a folder"),
                  ("--plot", self.path("plain/run.svg"), "is not a folder"),
-                 ("--plot", "/nonexistent/x.png", "no folder /nonexistent")]
+                 ("--plot", "/nonexistent/x.png", "no folder '/nonexistent'")]
         for option, target, reason in cases:
             if option == "--plot" and not HAVE_GNUPLOT:
                 continue
