@@ -13,6 +13,7 @@ find_program(CONSOLE_IO_MSGFMT msgfmt REQUIRED)
 find_program(CONSOLE_IO_MSGCAT msgcat REQUIRED)
 find_program(CONSOLE_IO_MSGEN msgen REQUIRED)
 find_program(CONSOLE_IO_MSGCMP msgcmp REQUIRED)
+find_program(CONSOLE_IO_MSGCONV msgconv REQUIRED)
 
 set(CONSOLE_IO_LOCALE_DIR ${PROJECT_BINARY_DIR}/share/locale)
 set(CONSOLE_IO_MESSAGE_HEADERS ${PROJECT_BINARY_DIR}/generated)
@@ -24,13 +25,15 @@ console_io_help_texts(${CONSOLE_IO_MESSAGE_HEADERS}/console_help.hpp
   ${po_build}/help.pot ${po_build}/help-ru.po)
 
 set(catalogues)
-# Every key has its Russian text (msgcmp fails otherwise), and msgfmt checks the formats.
-add_custom_command(OUTPUT ${po_build}/ru.po ${po_build}/console_io.pot
+# Every key has its Russian text (msgcmp fails otherwise), every Russian text is in code page
+# 866, the console's own set (msgconv fails otherwise), and msgfmt checks the formats.
+add_custom_command(OUTPUT ${po_build}/ru.po ${po_build}/console_io.pot ${po_build}/ru-cp866.po
   COMMAND ${CONSOLE_IO_MSGCAT} --use-first -o ${po_build}/console_io.pot
     ${po_source}/console_io.pot ${po_build}/help.pot
   COMMAND ${CONSOLE_IO_MSGCAT} --use-first -o ${po_build}/ru.po
     ${po_source}/ru.po ${po_build}/help-ru.po
   COMMAND ${CONSOLE_IO_MSGCMP} ${po_build}/ru.po ${po_build}/console_io.pot
+  COMMAND ${CONSOLE_IO_MSGCONV} -t CP866 -o ${po_build}/ru-cp866.po ${po_build}/ru.po
   DEPENDS ${po_source}/ru.po ${po_source}/console_io.pot ${po_build}/help.pot
     ${po_build}/help-ru.po
   COMMENT "Joining the catalogues of messages" VERBATIM)
@@ -61,16 +64,14 @@ add_custom_target(console_io_messages_template
 # Where the C library has no gettext (MinGW), the Russian catalogue is built into the console,
 # its texts already in CP866: console_io_builtin_catalogue(TARGET) adds it to TARGET's sources.
 function(console_io_builtin_catalogue target)
-  find_program(CONSOLE_IO_MSGCONV msgconv REQUIRED)
   set(cp866_po ${po_build}/ru-cp866.po)
   set(cp866_mo ${po_build}/ru-cp866.mo)
   set(source ${po_build}/russian_catalogue.cpp)
   add_custom_command(OUTPUT ${source}
-    COMMAND ${CONSOLE_IO_MSGCONV} -t CP866 -o ${cp866_po} ${po_build}/ru.po
     COMMAND ${CONSOLE_IO_MSGFMT} --check -o ${cp866_mo} ${cp866_po}
     COMMAND ${CMAKE_COMMAND} -DMO=${cp866_mo} -DNAME=russian_catalogue -DOUTPUT=${source}
       -P ${PROJECT_SOURCE_DIR}/cmake/catalogue-source.cmake
-    DEPENDS ${po_build}/ru.po ${PROJECT_SOURCE_DIR}/cmake/catalogue-source.cmake
+    DEPENDS ${cp866_po} ${PROJECT_SOURCE_DIR}/cmake/catalogue-source.cmake
     COMMENT "Building the Russian catalogue into the console" VERBATIM)
   target_sources(${target} PRIVATE ${source})
 endfunction()
