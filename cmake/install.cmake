@@ -8,6 +8,7 @@
 #   lib/cmake/console_io/         console_io-config.cmake, -config-version.cmake, -targets*.cmake
 #   lib/pkgconfig/                console_io_core.pc, console_io_synthesis.pc,
 #                                 console_io_console.pc and console_io.pc, the whole
+#   share/locale/*/LC_MESSAGES/   the catalogues of the messages (console_io.mo)
 #   share/man/man1, man3          the manual pages
 #   share/doc/console-io/         the read-me
 #
@@ -19,6 +20,12 @@ set(CONSOLE_IO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/console_io)
 
 install(TARGETS ${CONSOLE_IO_PROGRAMS} ${CONSOLE_IO_TOOLS}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+# Each program finds them from its own folder (cmake/messages.cmake).
+foreach(catalogue IN LISTS CONSOLE_IO_CATALOGUES)
+  file(RELATIVE_PATH place ${CONSOLE_IO_LOCALE_DIR} ${catalogue})
+  get_filename_component(place ${place} DIRECTORY)
+  install(FILES ${catalogue} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${place} COMPONENT programs)
+endforeach()
 
 install(TARGETS console_io_core console_io_synthesis console_io_console console_io
   EXPORT console_io-targets

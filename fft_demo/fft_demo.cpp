@@ -9,6 +9,7 @@
 #include "console_io/console.hpp"
 #include "console_io/cp866.hpp"
 #include "console_io/elementary.hpp"
+#include "console_io/messages.hpp"
 #include "console_io/real48.hpp"
 #include "plot_run/run_record.hpp"
 
@@ -137,11 +138,11 @@ void report() {
 // What --help tells of the program, and the pictures and data of its runs.
 const program_info about = {
     "fft_demo",
-    "Быстрое преобразование Фурье прямоугольного импульса из 8 единичных отсчётов среди 32:\n"
-    "прямое и обратное, в вещественных числах real48.\n"
-    "Программа ничего не спрашивает. Она выводит первые шесть спектральных линий (K, X, Y,\n"
-    "модуль MG и фаза QD в градусах), затем первые десять восстановленных отсчётов, и ждёт\n"
-    "нажатия Enter.\n"_cp866,
+    N_("Fast Fourier transform of a rectangular pulse of 8 unit samples among 32:\n"
+       "forward and inverse, in real48 numbers.\n"
+       "The program asks nothing. It prints the first six spectral lines (K, X, Y,\n"
+       "the modulus MG and the phase QD in degrees), then the first ten restored samples, and\n"
+       "waits for Enter.\n"),
     plot::run_record_outputs,  // --plot and --csv
 };
 

@@ -9,6 +9,7 @@
 #include "console_io/console.hpp"
 #include "console_io/cp866.hpp"
 #include "console_io/elementary.hpp"
+#include "console_io/messages.hpp"
 #include "console_io/real48.hpp"
 #include "plot_run/run_record.hpp"
 
@@ -57,11 +58,11 @@ void harmonic_line(std::string_view label, std::string_view name, real48 value, 
 // What --help tells of the program, and the pictures and data of its runs.
 const program_info about = {
     "pulse_harmonics",
-    "Постоянная составляющая и гармоники 1-5 периодической последовательности прямоугольных\n"
-    "импульсов (период из 32 отсчётов, отсчёты 0-7 равны 1), в вещественных числах real48.\n"
-    "Программа ничего не спрашивает. Она выводит для каждой гармоники амплитуду, спектральную\n"
-    "плотность и фазовый сдвиг, коэффициент гармоник и восстановленное значение сигнала, и ждёт\n"
-    "нажатия Enter.\n"_cp866,
+    N_("The constant component and harmonics 1-5 of a periodic train of rectangular\n"
+       "pulses (a period of 32 samples, samples 0-7 equal to 1), in real48 numbers.\n"
+       "The program asks nothing. For each harmonic it prints the amplitude, the spectral\n"
+       "density and the phase shift, then the harmonic coefficient and the restored value of the\n"
+       "signal, and waits for Enter.\n"),
     plot::run_record_outputs,  // --plot and --csv
 };
 

@@ -9,6 +9,7 @@
 #include "console_io/console.hpp"
 #include "console_io/cp866.hpp"
 #include "console_io/elementary.hpp"
+#include "console_io/messages.hpp"
 #include "console_io/real48.hpp"
 #include "plot_run/run_record.hpp"
 
@@ -53,10 +54,9 @@ void int_line(std::string_view label, std::int32_t value) {
 // What --help tells of the program, and the pictures and data of its runs.
 const program_info about = {
     "sampled_spectrum",
-    "Спектр импульса из восьми единичных отсчётов на частоте 250000 Гц при решетчатой,\n"
-    "ступенчатой и кусочно-линейной интерпретации отсчётов, и его фазовый угол, в вещественных\n"
-    "числах real48.\n"
-    "Программа ничего не спрашивает. Она выводит десять строк отчёта и ждёт нажатия Enter.\n"_cp866,
+    N_("The spectrum of a pulse of eight unit samples at 250000 Hz as lattice, step and\n"
+       "piecewise linear readings of the samples, and its phase angle, in real48 numbers.\n"
+       "The program asks nothing. It prints ten lines of report and waits for Enter.\n"),
     plot::run_record_outputs,  // --plot and --csv
 };
 

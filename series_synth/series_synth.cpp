@@ -9,6 +9,7 @@
 #include "console_io/console.hpp"
 #include "console_io/cp866.hpp"
 #include "console_io/elementary.hpp"
+#include "console_io/messages.hpp"
 #include "console_io/real48.hpp"
 #include "console_io/real48_group.hpp"
 #include "console_io/synthesis.hpp"
@@ -76,12 +77,12 @@ void write_pass(real48 T, real48 Y) {
 // What --help tells of the program, and the pictures and data of its runs.
 const program_info about = {
     "series_synth",
-    "Синтез сигнала по ряду Фурье Y(T) = A0/2 + сумма A(K)*cos(2*pi*K*F*T) + "
-    "B(K)*sin(2*pi*K*F*T),\n"
-    "в вещественных числах real48.\n"
-    "Программа спрашивает по одному значению в строке: число гармоник N, A0, затем A1, B1, ...\n"
-    "AN, BN, частоту F, шаг DT, начальное время T0 и максимальное время TM. Затем она выводит\n"
-    "Y(T) для T = T0, T0+DT, ... до первого T не меньше TM и ждёт нажатия Enter.\n"_cp866,
+    N_("Synthesis of a signal from a Fourier series Y(T) = A0/2 + sum A(K)*cos(2*pi*K*F*T) + "
+       "B(K)*sin(2*pi*K*F*T),\n"
+       "in real48 numbers.\n"
+       "The program asks one value a line: the number of harmonics N, A0, then A1, B1, ...\n"
+       "AN, BN, the frequency F, the step DT, the start time T0 and the last time TM. Then it\n"
+       "prints Y(T) for T = T0, T0+DT, ... up to the first T not below TM and waits for Enter.\n"),
     plot::run_record_outputs,  // --plot and --csv
 };
 

@@ -214,8 +214,8 @@ class Run {
     this.worker.terminate();
     const note =
       message.type === "exit"
-        ? `[program ended: ${message.status}]`
-        : `[program failed: ${message.message}]`;
+        ? TEXTS.programEnded(message.status)
+        : TEXTS.programFailed(message.message);
     // On a line of its own, after all the output is on the screen.
     const fresh = terminal.buffer.active.cursorX === 0 ? "" : "\r\n";
     this.show(`${fresh}\x1b[2m${note}\x1b[0m\r\n`);
@@ -235,10 +235,10 @@ class Run {
 function showState() {
   if (!run) return;
   let text = `${run.program}: `;
-  if (run.exitStatus !== null) text += `ended with status ${run.exitStatus}`;
-  else if (run.failure !== null) text += "failed";
-  else if (run.waitingForKey) text += "waiting for a key";
-  else text += "running";
+  if (run.exitStatus !== null) text += TEXTS.endedWithStatus(run.exitStatus);
+  else if (run.failure !== null) text += TEXTS.failed;
+  else if (run.waitingForKey) text += TEXTS.waitingForKey;
+  else text += TEXTS.running;
   if (run.ignored) text += ` · ${TEXTS.keyIgnored}`;
   if (!shared) text += ` · ${TEXTS.noSharedMemory}`;
   else if (run.threads !== null) text += ` · ${TEXTS.threads(run.threads)}`;

@@ -14,6 +14,8 @@
 #include "console_io/file_writer.hpp"
 #include "console_io/messages.hpp"
 
+using console_io::N_;
+
 namespace plot {
 
 namespace {
@@ -21,7 +23,7 @@ namespace {
 constexpr std::size_t buffer_size = 1 << 16;
 
 std::string shown_name(const std::string& path) {
-  return path == "-" ? std::string("the standard output") : console_io::quoted(path);
+  return path == "-" ? console_io::message(N_("the standard output")) : console_io::quoted(path);
 }
 
 std::string folder_of(const std::string& path) {
@@ -86,22 +88,28 @@ std::string check_writable(const std::string& given) {
   if (d.how == destination::standard_output) return {};
   const std::string& path = d.target;
   if (path == "-") return {};
-  const std::string cannot = "cannot write " + console_io::quoted(given) + ": ";
+  const std::string shown = console_io::quoted(given);
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return cannot + "it is a folder";
-    if (::access(path.c_str(), W_OK) != 0) return cannot + std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+      return console_io::message(N_("cannot write {}: it is a folder"), {shown});
+    if (::access(path.c_str(), W_OK) != 0)
+      return console_io::message(N_("cannot write {}:"), errno, {shown});
     if (!S_ISREG(st.st_mode)) return {};  // a device or a pipe, written in place
   } else if (errno != ENOENT && errno != ENOTDIR) {
-    return cannot + std::strerror(errno);
+    return console_io::message(N_("cannot write {}:"), errno, {shown});
   }
   const std::string folder = folder_of(path);
+  const std::string shown_folder = console_io::quoted(folder);
   if (::stat(folder.c_str(), &st) != 0) {
-    return cannot + "no folder " + folder + " (" + std::strerror(errno) + ")";
+    return console_io::message(N_("cannot write {}: no folder {}:"), errno, {shown, shown_folder});
   }
-  if (!S_ISDIR(st.st_mode)) return cannot + folder + " is not a folder";
+  if (!S_ISDIR(st.st_mode)) {
+    return console_io::message(N_("cannot write {}: {} is not a folder"), {shown, shown_folder});
+  }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    return cannot + "the folder " + folder + " may not be written (" + std::strerror(errno) + ")";
+    return console_io::message(N_("cannot write {}: the folder {} may not be written:"), errno,
+                               {shown, shown_folder});
   }
   return {};
 }
@@ -128,7 +136,7 @@ bool output_file::open(const std::string& path, std::string& message) {
   }
   fd_ = temporary_in(folder, leaf, temp_name_);
   if (fd_ < 0) {
-    message = "cannot write " + shown_ + ": " + std::strerror(errno);
+    message = console_io::message(N_("cannot write {}:"), errno, {shown_});
     return false;
   }
   unnamed_ = temp_name_.empty();
@@ -161,11 +169,11 @@ void output_file::write(std::string_view bytes) noexcept {
 
 bool output_file::commit(std::string& message) {
   if (fd_ < 0) {
-    message = "cannot write " + shown_ + ": it was never opened";
+    message = console_io::message(N_("cannot write {}: it was never opened"), {shown_});
     return false;
   }
   auto failed = [&](int error) {
-    message = "cannot write " + shown_ + ": " + std::strerror(error);
+    message = console_io::message(N_("cannot write {}:"), error, {shown_});
     discard();
     return false;
   };

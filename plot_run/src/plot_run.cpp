@@ -13,14 +13,17 @@
 #include <cstring>
 #include <string>
 
+#include "console_io/messages.hpp"
 #include "plot_run/files.hpp"
 #include "plot_run/render.hpp"
 #include "plot_run/replay.hpp"
 #include "plot_run/transcript.hpp"
 
+using console_io::N_;
+
 namespace {
 
-constexpr const char* usage_text =
+constexpr const char* usage_text = N_(
     "Usage: plot_run [OPTION]... [TRANSCRIPT]\n"
     "Draw the run of fft_demo, pulse_harmonics, sampled_spectrum, series_synth or\n"
     "series_synth_phase from its transcript (what the program printed), and give its\n"
@@ -33,7 +36,7 @@ constexpr const char* usage_text =
     "                      .svg, .png or .pdf; with -, draw it as text on standard\n"
     "                      output (the default when --csv is not given)\n"
     "      --csv FILE      write the series as CSV (series,x,y) to FILE; - is standard\n"
-    "                      output\n"
+    "                      output (before a text picture that goes there too)\n"
     "      --charset NAME  the transcript's character set (UTF-8, CP866, KOI8-R,\n"
     "                      CP1251, ISO-8859-5, ...); found from the bytes by default\n"
     "      --width N       the width of a text picture (default: the terminal's)\n"
@@ -53,19 +56,41 @@ constexpr const char* usage_text =
     "Exit status: 0 done; 1 the input is not a transcript of one of the five programs\n"
     "(or cannot be read, or is larger than 256 MiB); 2 wrong usage; 3 gnuplot missing or failing; "
     "4 a file could\n"
-    "not be written.\n";
-
-int usage_error(const std::string& what) {
-  std::string text = "plot_run: " + what + "\nTry 'plot_run --help' for more information.\n";
-  ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
-  (void)ignored;
-  return plot::status_usage;
-}
+    "not be written.\n");
 
 int say(int fd, const std::string& text, int status) {
   ssize_t ignored = ::write(fd, text.data(), text.size());
   (void)ignored;
   return status;
+}
+
+// "plot_run: " and a message (its English text, "{}" where the words go), in the user's
+// language, then the hint to --help.
+int usage_error(const char* english, std::initializer_list<std::string_view> words = {}) {
+  std::string text = "plot_run: ";
+  text += console_io::tr(english);
+  text += "\n";
+  std::string hint = console_io::tr("More: {} --help");
+  std::string shown = console_io::in_terminal_set(text, words) +
+                      console_io::in_terminal_set(hint + "\n", {"plot_run"});
+  return say(STDERR_FILENO, shown, plot::status_usage);
+}
+
+// "NAME: " and a message on the standard error, as usage_error takes it; the messages of the
+// reader, the replay and the files come ready, in the terminal's set, as such words.
+int tell(std::string_view name, const char* english, std::initializer_list<std::string_view> words,
+         int status) {
+  std::string shown(name);
+  shown += ": ";
+  shown += console_io::in_terminal_set(console_io::tr(english), words);
+  shown += "\n";
+  return say(STDERR_FILENO, shown, status);
+}
+
+// "cannot read FILE: " and the system's reason, ready for tell.
+std::string cannot_read(std::string_view file, int error) {
+  return console_io::in_terminal_set(
+      std::string(console_io::tr("cannot read {}:")) + " " + console_io::error_text(error), {file});
 }
 
 // The most plot_run reads: a transcript of 10^6 instants is some 30 MB.
@@ -157,11 +182,11 @@ int main(int argc, char** argv) {
       case 'o':
         targets.plot = optarg;
         output_given = true;
-        if (targets.plot.empty()) return usage_error("-o needs a file name");
+        if (targets.plot.empty()) return usage_error(N_("-o needs a file name"));
         break;
       case opt_csv:
         targets.csv = optarg;
-        if (targets.csv.empty()) return usage_error("--csv needs a file name");
+        if (targets.csv.empty()) return usage_error(N_("--csv needs a file name"));
         break;
       case opt_charset:
         how.charset = optarg;
@@ -171,9 +196,8 @@ int main(int argc, char** argv) {
         errno = 0;
         long n = std::strtol(optarg, &end, 10);
         if (end == optarg || *end != '\0' || errno != 0 || n < 40 || n > 1000) {
-          return usage_error(
-              std::string("--width takes a number of columns from 40 to 1000, not '") + optarg +
-              "'");
+          return usage_error(N_("--width takes a number of columns from 40 to 1000, not {}"),
+                             {console_io::quoted(optarg)});
         }
         targets.text_columns = static_cast<int>(n);
         break;
@@ -183,21 +207,25 @@ int main(int argc, char** argv) {
         break;
       case opt_program:
         how.expected = plot::program_by_name(optarg);
-        if (!how.expected) return usage_error(std::string("no program named '") + optarg + "'");
+        if (!how.expected) {
+          return usage_error(N_("no program named {}"), {console_io::quoted(optarg)});
+        }
         break;
       case opt_end_status: {
         bool ok = false;
         end_status = static_cast<int>(number_option(optarg, 0, 255, ok));
-        if (!ok)
-          return usage_error(std::string("--end-status takes 0 to 255, not '") + optarg + "'");
+        if (!ok) {
+          return usage_error(N_("--end-status takes 0 to 255, not {}"),
+                             {console_io::quoted(optarg)});
+        }
         break;
       }
       case opt_time_limit: {
         bool ok = false;
         targets.time_limit_seconds = static_cast<int>(number_option(optarg, 1, 86400, ok));
         if (!ok) {
-          return usage_error(std::string("--time-limit takes 1 to 86400 seconds, not '") + optarg +
-                             "'");
+          return usage_error(N_("--time-limit takes 1 to 86400 seconds, not {}"),
+                             {console_io::quoted(optarg)});
         }
         break;
       }
@@ -210,31 +238,32 @@ int main(int argc, char** argv) {
       case opt_run: {
         bool ok = false;
         chosen_run = static_cast<std::size_t>(number_option(optarg, 1, 1000000, ok));
-        if (!ok)
-          return usage_error(std::string("--run takes a run's number, not '") + optarg + "'");
+        if (!ok) {
+          return usage_error(N_("--run takes a run's number, not {}"),
+                             {console_io::quoted(optarg)});
+        }
         break;
       }
       case 'h':
-        return say(STDOUT_FILENO, usage_text, plot::status_ok);
+        return say(STDOUT_FILENO, console_io::in_terminal_set(console_io::tr(usage_text), {}),
+                   plot::status_ok);
       case opt_version:
         return say(STDOUT_FILENO, "plot_run (console_io suite) " PLOT_RUN_VERSION "\n",
                    plot::status_ok);
       case ':':
-        return usage_error(std::string("option '") + argv[optind - 1] + "' needs an argument");
+        return usage_error(N_("the option needs an argument: {}"),
+                           {console_io::quoted(argv[optind - 1])});
       default:
-        return usage_error(std::string("unknown option '") + argv[optind - 1] + "'");
+        return usage_error(N_("unknown option {}"), {console_io::quoted(argv[optind - 1])});
     }
   }
-  if (argc - optind > 1) return usage_error("only one transcript at a time");
-  if (from_record && !how.expected) return usage_error("--record needs --program");
+  if (argc - optind > 1) return usage_error(N_("only one transcript at a time"));
+  if (from_record && !how.expected) return usage_error(N_("--record needs --program"));
   std::string input = optind < argc ? argv[optind] : "-";
   if (!output_given && targets.csv.empty()) targets.plot = "-";
-  if (targets.plot == "-" && targets.csv == "-") {
-    return usage_error("the text picture and the CSV cannot both go to standard output");
-  }
   if (!targets.plot.empty() && !plot::picture_kind_for(targets.plot)) {
-    return usage_error("the picture " + targets.plot +
-                       " needs the extension .svg, .png or .pdf (or - for text)");
+    return usage_error(N_("the picture {} needs the extension .svg, .png or .pdf (or - for text)"),
+                       {console_io::quoted(targets.plot)});
   }
 
   // The files are checked before anything is read or run: a name that cannot be written is
@@ -242,10 +271,8 @@ int main(int argc, char** argv) {
   for (const std::string* file : {&targets.plot, &targets.csv}) {
     if (file->empty()) continue;
     if (std::string why = plot::check_writable(*file); !why.empty()) {
-      return say(STDERR_FILENO,
-                 std::string("plot_run: the ") + (file == &targets.csv ? "CSV" : "picture") + ": " +
-                     why + "\n",
-                 plot::status_write_failed);
+      return tell("plot_run", file == &targets.csv ? N_("the CSV: {}") : N_("the picture: {}"),
+                  {why}, plot::status_write_failed);
     }
   }
 
@@ -254,21 +281,22 @@ int main(int argc, char** argv) {
   if (input != "-") {
     fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      return say(STDERR_FILENO,
-                 "plot_run: cannot read " + input + ": " + std::strerror(errno) + "\n",
-                 plot::status_not_a_transcript);
+      return tell("plot_run", "{}", {cannot_read(console_io::quoted(input), errno)},
+                  plot::status_not_a_transcript);
     }
   }
   if (!read_all(fd, bytes)) {
-    return say(STDERR_FILENO,
-               "plot_run: cannot read " +
-                   (input == "-" ? std::string("the standard input") : input) + ": " +
-                   std::strerror(errno) + "\n",
-               plot::status_not_a_transcript);
+    int error = errno;
+    std::string what = input == "-"
+                           ? console_io::in_terminal_set(console_io::tr("the standard input"), {})
+                           : console_io::quoted(input);
+    return tell("plot_run", "{}", {cannot_read(what, error)}, plot::status_not_a_transcript);
   }
   if (fd != STDIN_FILENO) ::close(fd);
 
-  targets.transcript_name = input == "-" ? "standard input" : input;
+  targets.transcript_name = input == "-"
+                                ? console_io::in_terminal_set(console_io::tr("standard input"), {})
+                                : console_io::quoted(input);
   targets.announce = !quiet;
   targets.text_charset = nl_langinfo(CODESET);
   if (from_record) {
@@ -279,19 +307,19 @@ int main(int argc, char** argv) {
     plot::set_end(r, end_status);
     std::string error;
     if (!plot::read_csv(bytes, r, error)) {
-      return say(STDERR_FILENO, targets.name + ": " + targets.transcript_name + ": " + error + "\n",
-                 plot::status_not_a_transcript);
+      return tell(targets.name, "{}: {}", {targets.transcript_name, error},
+                  plot::status_not_a_transcript);
     }
     return plot::write_outputs(plot::reduced(r), bytes, targets);
   }
   plot::runs_found found = plot::read_runs(bytes, how);
   if (found.runs.empty()) {
-    return say(STDERR_FILENO, "plot_run: " + targets.transcript_name + ": " + found.error + "\n",
-               plot::status_not_a_transcript);
+    return tell("plot_run", "{}: {}", {targets.transcript_name, found.error},
+                plot::status_not_a_transcript);
   }
   if (chosen_run > found.runs.size()) {
-    return usage_error("--run " + std::to_string(chosen_run) + ": the transcript holds " +
-                       std::to_string(found.runs.size()) + " run(s)");
+    return usage_error(N_("--run {}: the transcript holds {} run(s)"),
+                       {std::to_string(chosen_run), std::to_string(found.runs.size())});
   }
   const bool several = found.runs.size() > 1 && chosen_run == 0;
   int status = plot::status_ok;
@@ -300,14 +328,12 @@ int main(int argc, char** argv) {
     const plot::run_text& run = found.runs[k - 1];
     plot::replayed again = plot::replay(run);
     if (again.status != plot::status_ok) {
-      say(STDERR_FILENO, "plot_run: " + targets.transcript_name + ": " + again.error + "\n", 0);
+      tell("plot_run", "{}: {}", {targets.transcript_name, again.error}, 0);
       if (status == plot::status_ok) status = again.status;
       continue;
     }
     if (targets.announce) {
-      say(STDERR_FILENO,
-          "plot_run: " + targets.transcript_name + ": a run of " + describe(run, again.r) + "\n",
-          0);
+      tell("plot_run", N_("{}: a run of {}"), {targets.transcript_name, describe(run, again.r)}, 0);
     }
     plot::output_targets these = targets;
     if (several) {

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console_io/messages.hpp"
 #include "console_io/number_syntax.hpp"
 #include "console_io/number_text.hpp"
+
+using console_io::N_;
 
 namespace plot {
 
@@ -237,8 +240,12 @@ std::string csv_text(const record& r) {
 
 bool read_csv(std::string_view text, record& into, std::string& error) {
   std::size_t number = 0;
-  auto wrong = [&](const std::string& why) {
-    error = "line " + std::to_string(number) + " of the CSV " + why;
+  // `why`: the English text of the rest of the message, "{}" where the header goes.
+  auto wrong = [&](const char* why) {
+    error = console_io::message(
+        N_("line {} of the CSV {}"),
+        {std::to_string(number),
+         console_io::message(why, {csv_header.substr(0, csv_header.size() - 1)})});
     return false;
   };
   bool header = false;
@@ -246,7 +253,7 @@ bool read_csv(std::string_view text, record& into, std::string& error) {
     std::size_t end = text.find('\n');
     if (end == std::string_view::npos) {
       ++number;
-      return wrong("has no line end (the CSV is cut short)");
+      return wrong(N_("has no line end (the CSV is cut short)"));
     }
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
@@ -254,25 +261,24 @@ bool read_csv(std::string_view text, record& into, std::string& error) {
     ++number;
     if (!header) {
       if (std::string(line) + "\n" != csv_header) {
-        return wrong("is not the header " +
-                     std::string(csv_header.substr(0, csv_header.size() - 1)));
+        return wrong(N_("is not the header {}"));
       }
       header = true;
       continue;
     }
     std::vector<std::string_view> c = cells(line);
-    if (c.size() != 5) return wrong("does not have five fields");
-    if (!is_series_name(c[0])) return wrong("does not begin with the name of a series");
+    if (c.size() != 5) return wrong(N_("does not have five fields"));
+    if (!is_series_name(c[0])) return wrong(N_("does not begin with the name of a series"));
     if (!(c[1].empty() || is_value(c[1])) || !is_value(c[2])) {
-      return wrong("holds no number where x or y stands");
+      return wrong(N_("holds no number where x or y stands"));
     }
-    if (!is_shown(c[3]) || !is_shown(c[4])) return wrong("holds more than digits as shown");
+    if (!is_shown(c[3]) || !is_shown(c[4])) return wrong(N_("holds more than digits as shown"));
     into.named(c[0]).points.push_back(
         point{std::string(c[1]), std::string(c[2]), std::string(c[3]), std::string(c[4])});
   }
   if (!header) {
     number = 1;
-    return wrong("is missing: the CSV is empty");
+    return wrong(N_("is missing: the CSV is empty"));
   }
   return true;
 }

@@ -20,6 +20,8 @@
 #include "console_io/messages.hpp"
 #include "plot_run/files.hpp"
 
+using console_io::N_;
+
 extern char** environ;
 
 namespace plot {
@@ -170,7 +172,7 @@ gnuplot_result run_gnuplot(std::string_view script, int time_limit_seconds) {
   pipe_pair in, out, err;
   if (!make_pipe(in) || !make_pipe(out) || !make_pipe(err)) {
     result.status = status_plot_failed;
-    result.message = std::string("cannot make a pipe to gnuplot: ") + std::strerror(errno);
+    result.message = console_io::message(N_("cannot make a pipe to gnuplot:"), errno);
     return result;
   }
   posix_spawn_file_actions_t actions;
@@ -194,9 +196,8 @@ gnuplot_result run_gnuplot(std::string_view script, int time_limit_seconds) {
   posix_spawnattr_destroy(&attributes);
   if (spawned != 0) {
     result.status = status_plot_failed;
-    result.message = spawned == ENOENT
-                         ? std::string(no_gnuplot)
-                         : std::string("cannot start gnuplot: ") + std::strerror(spawned);
+    result.message = spawned == ENOENT ? console_io::message(no_gnuplot)
+                                       : console_io::message(N_("cannot start gnuplot:"), spawned);
     return result;
   }
   in.read_end.reset();
@@ -307,14 +308,15 @@ gnuplot_result run_gnuplot(std::string_view script, int time_limit_seconds) {
   if (stop_signal != 0) {
     result.status = status_stopped;
     result.stop_signal = stop_signal;
-    result.message = "stopped while gnuplot was drawing";
+    result.message = console_io::message(N_("stopped while gnuplot was drawing"));
     result.output.clear();
     return result;
   }
   if (out_of_time) {
     result.status = status_plot_failed;
-    result.message = "gnuplot did not finish within " + std::to_string(time_limit_seconds) +
-                     " seconds (the time limit; see --time-limit)";
+    result.message = console_io::message(
+        N_("gnuplot did not finish within {} seconds (the time limit; see --time-limit)"),
+        {std::to_string(time_limit_seconds)});
     result.output.clear();
     return result;
   }
@@ -322,14 +324,15 @@ gnuplot_result run_gnuplot(std::string_view script, int time_limit_seconds) {
   if (!exited_well || result.output.empty()) {
     result.status = status_plot_failed;
     if (wait_status >= 0 && WIFSIGNALED(wait_status)) {
-      result.message = "gnuplot was killed by signal " + std::to_string(WTERMSIG(wait_status));
+      result.message = console_io::message(N_("gnuplot was killed by signal {}"),
+                                           {std::to_string(WTERMSIG(wait_status))});
     } else if (!exited_well) {
-      result.message = "gnuplot failed";
-      if (wait_status >= 0 && WIFEXITED(wait_status)) {
-        result.message += " with exit status " + std::to_string(WEXITSTATUS(wait_status));
-      }
+      result.message = wait_status >= 0 && WIFEXITED(wait_status)
+                           ? console_io::message(N_("gnuplot failed with exit status {}"),
+                                                 {std::to_string(WEXITSTATUS(wait_status))})
+                           : console_io::message(N_("gnuplot failed"));
     } else {
-      result.message = "gnuplot wrote no picture";
+      result.message = console_io::message(N_("gnuplot wrote no picture"));
     }
     if (!messages.empty()) result.message += ": " + tail_of(messages);
     result.output.clear();
@@ -377,8 +380,9 @@ int write_outputs(const record& r, std::string_view csv, const output_targets& t
   if (!targets.plot.empty()) {
     kind = picture_kind_for(targets.plot);
     if (!kind) {
-      tell(targets, "the picture " + targets.plot +
-                        " needs the extension .svg, .png or .pdf (or '-' for text)");
+      tell(targets, console_io::message(
+                        N_("the picture {} needs the extension .svg, .png or .pdf (or - for text)"),
+                        {console_io::quoted(targets.plot)}));
       return status_usage;
     }
   }
@@ -389,7 +393,7 @@ int write_outputs(const record& r, std::string_view csv, const output_targets& t
   if (!targets.csv.empty()) {
     std::string message;
     if (int s = write_file(targets.csv, csv, message); s != status_ok) {
-      if (!message.empty()) tell(targets, "the CSV: " + message);
+      if (!message.empty()) tell(targets, console_io::message(N_("the CSV: {}"), {message}));
       failed(s);
     }
   }
@@ -404,7 +408,7 @@ int write_outputs(const record& r, std::string_view csv, const output_targets& t
       ::raise(drawn.stop_signal);
     }
     if (drawn.status != status_ok) {
-      tell(targets, "cannot draw the picture: " + drawn.message);
+      tell(targets, console_io::message(N_("cannot draw the picture: {}"), {drawn.message}));
       failed(drawn.status);
     } else {
       std::string picture = std::move(drawn.output);
@@ -416,7 +420,7 @@ int write_outputs(const record& r, std::string_view csv, const output_targets& t
       }
       std::string message;
       if (int s = write_file(targets.plot, picture, message); s != status_ok) {
-        if (!message.empty()) tell(targets, "the picture: " + message);
+        if (!message.empty()) tell(targets, console_io::message(N_("the picture: {}"), {message}));
         failed(s);
       }
     }

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "console_io/encoding.hpp"
+#include "console_io/messages.hpp"
 #include "plot_run/files.hpp"
+
+using console_io::N_;
 
 extern char** environ;
 
@@ -35,7 +38,7 @@ finished run_program(const std::string& path, const std::vector<std::string>& ar
   finished f;
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-    f.failure = std::string("cannot make a pipe: ") + std::strerror(errno);
+    f.failure = console_io::message(N_("cannot make a pipe:"), errno);
     return f;
   }
   posix_spawn_file_actions_t actions;
@@ -72,7 +75,7 @@ finished run_program(const std::string& path, const std::vector<std::string>& ar
     ::close(in[1]);
     ::close(out[0]);
     ::close(err[0]);
-    f.failure = "cannot start " + path + ": " + std::strerror(spawned);
+    f.failure = console_io::message(N_("cannot start {}:"), spawned, {console_io::quoted(path)});
     return f;
   }
   struct sigaction ignore {
@@ -135,7 +138,8 @@ replayed replay(const run_text& run) {
   const std::string path = find_suite_program(name);
   if (path.empty()) {
     result.status = 3;
-    result.error = "cannot make the run again: " + name + " is neither beside plot_run nor on PATH";
+    result.error = console_io::message(
+        N_("cannot make the run again: {} is neither beside plot_run nor on PATH"), {name});
     return result;
   }
   // The CSV goes to a file of its own in the temporary folder.
@@ -145,7 +149,7 @@ replayed replay(const run_text& run) {
   int fd = ::mkostemp(csv_path.data(), O_CLOEXEC);
   if (fd < 0) {
     result.status = 4;
-    result.error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+    result.error = console_io::message(N_("cannot make a temporary file:"), errno);
     return result;
   }
   ::close(fd);
@@ -169,8 +173,10 @@ replayed replay(const run_text& run) {
   }
   if (!f.failure.empty() || f.status < 0 || csv.empty()) {
     result.status = 3;
-    result.error = "cannot make the run again: " +
-                   (!f.failure.empty() ? f.failure : name + " failed: " + f.error);
+    result.error = console_io::message(
+        N_("cannot make the run again: {}"),
+        {!f.failure.empty() ? f.failure
+                            : console_io::message(N_("{} failed: {}"), {name, f.error})});
     return result;
   }
   std::optional<std::string> text = decode_to_cp866(f.output, "UTF-8");
@@ -190,7 +196,8 @@ replayed replay(const run_text& run) {
   std::string error;
   if (!read_csv(shown_csv, result.r, error)) {
     result.status = 3;
-    result.error = "cannot make the run again: " + name + "'s record: " + error;
+    result.error =
+        console_io::message(N_("cannot make the run again: the record of {}: {}"), {name, error});
   }
   return result;
 }

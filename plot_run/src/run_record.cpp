@@ -18,9 +18,12 @@
 
 #include "console_io/cp866.hpp"
 #include "console_io/file_writer.hpp"
+#include "console_io/messages.hpp"
 #include "plot_run/files.hpp"
 #include "plot_run/gnuplot_script.hpp"
 #include "plot_run/record.hpp"
+
+using console_io::N_;
 
 extern char** environ;
 
@@ -59,7 +62,7 @@ void tell(const char* name, const std::string& text) noexcept {
 
 std::string_view check_picture(const char* file) noexcept {
   if (picture_kind_for(file)) return {};
-  return "рисунку нужно расширение .svg, .png или .pdf (или - для текста):"_cp866;
+  return console_io::tr(N_("the picture needs the extension .svg, .png or .pdf (or - for text):"));
 }
 
 int open_files(const console_io::program_info& program, const char* picture,
@@ -69,15 +72,17 @@ int open_files(const console_io::program_info& program, const char* picture,
       files.plot_run = find_suite_program("plot_run");
       if (files.plot_run.empty()) {
         tell(program.name,
-             "cannot draw the picture: plot_run is neither beside the program nor on PATH");
+             console_io::message(N_(
+                 "cannot draw the picture: plot_run is neither beside the program nor on PATH")));
         return status_plot_failed;
       }
       if (!on_path("gnuplot")) {
-        tell(program.name, "cannot draw the picture: " + std::string(no_gnuplot));
+        tell(program.name, console_io::message(N_("cannot draw the picture: {}"),
+                                               {console_io::message(no_gnuplot)}));
         return status_plot_failed;
       }
       if (std::string why = check_writable(picture); !why.empty()) {
-        tell(program.name, "the picture: " + why);
+        tell(program.name, console_io::message(N_("the picture: {}"), {why}));
         return status_write_failed;
       }
       files.picture = picture;
@@ -85,7 +90,7 @@ int open_files(const console_io::program_info& program, const char* picture,
     if (csv != nullptr) {
       std::string message;
       if (!files.csv.open(csv, message)) {
-        tell(program.name, "the CSV: " + message);
+        tell(program.name, console_io::message(N_("the CSV: {}"), {message}));
         return status_write_failed;
       }
       files.csv_path = csv;
@@ -93,7 +98,7 @@ int open_files(const console_io::program_info& program, const char* picture,
     }
     return 0;
   } catch (const std::exception& e) {
-    tell(program.name, std::string("cannot make the files ready: ") + e.what());
+    tell(program.name, console_io::message(N_("cannot make the files ready: {}"), {e.what()}));
   }
   return status_write_failed;
 }
@@ -130,7 +135,7 @@ int draw(const console_io::program_info& program, const console_io::finished_run
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    tell(program.name, std::string("cannot draw the picture: ") + std::strerror(errno));
+    tell(program.name, console_io::message(N_("cannot draw the picture:"), errno));
     return status_plot_failed;
   }
   posix_spawn_file_actions_t actions;
@@ -143,8 +148,8 @@ int draw(const console_io::program_info& program, const console_io::finished_run
   ::close(fds[0]);
   if (spawned != 0) {
     ::close(fds[1]);
-    tell(program.name,
-         "cannot draw the picture: cannot start " + files.plot_run + ": " + std::strerror(spawned));
+    tell(program.name, console_io::message(N_("cannot draw the picture: cannot start {}:"), spawned,
+                                           {console_io::quoted(files.plot_run)}));
     return status_plot_failed;
   }
   // The interrupt key reaches plot_run too, which ends gnuplot; this waits for that, then tells.
@@ -195,7 +200,7 @@ int draw(const console_io::program_info& program, const console_io::finished_run
       return status;
     }
   }
-  tell(program.name, "cannot draw the picture: plot_run failed");
+  tell(program.name, console_io::message(N_("cannot draw the picture: plot_run failed")));
   return status_plot_failed;
 }
 
@@ -208,12 +213,15 @@ int write_files(const console_io::program_info& program,
   try {
     if (files.failed) {
       files.csv.discard();
-      tell(program.name, "the record of the run was lost (out of memory): no picture and no CSV");
+      tell(program.name,
+           console_io::message(
+               N_("the record of the run was lost (out of memory): no picture and no CSV")));
       return status_write_failed;
     }
     if (run.output_lost && files.values == 0) {  // its first output failed
       files.csv.discard();
-      tell(program.name, "nothing was printed: no picture and no CSV are written");
+      tell(program.name,
+           console_io::message(N_("nothing was printed: no picture and no CSV are written")));
       return status_write_failed;
     }
     // What goes to the standard output follows the run there; when that output is gone, there
@@ -226,7 +234,7 @@ int write_files(const console_io::program_info& program,
       } else if (files.csv.reader_gone()) {
         failed(console_io::exit_output_gone);  // no longer wanted: quietly, as the run's lines
       } else {
-        tell(program.name, "the CSV: " + message);
+        tell(program.name, console_io::message(N_("the CSV: {}"), {message}));
         failed(status_write_failed);
       }
     }
@@ -234,7 +242,8 @@ int write_files(const console_io::program_info& program,
       failed(draw(program, run));
     }
   } catch (const std::exception& e) {
-    tell(program.name, std::string("cannot make the picture and the CSV: ") + e.what());
+    tell(program.name,
+         console_io::message(N_("cannot make the picture and the CSV: {}"), {e.what()}));
     failed(status_plot_failed);
   }
   return status;

@@ -7,6 +7,9 @@
 
 #include "console_io/cp866.hpp"
 #include "console_io/encoding.hpp"
+#include "console_io/messages.hpp"
+
+using console_io::N_;
 
 namespace plot {
 
@@ -231,8 +234,8 @@ void read_dialogue(run_text& run, std::optional<program> expected) {
 }
 
 const char* none_of_the_five =
-    "not a transcript of fft_demo, pulse_harmonics, sampled_spectrum, series_synth or "
-    "series_synth_phase";
+    N_("not a transcript of fft_demo, pulse_harmonics, sampled_spectrum, series_synth or "
+       "series_synth_phase");
 
 std::string in_utf8(std::string_view cp866) {
   std::string out;
@@ -319,8 +322,8 @@ runs_found read_runs(std::string_view bytes, const read_options& options) {
       program first = *first_line_of(run.lines.front());
       if (expected && !same_family(first, *expected)) {
         found.runs.clear();
-        found.error = "the run at line " + decimal(run.first_line) + " is not one of " +
-                      std::string(program_name(*expected));
+        found.error = console_io::message(N_("the run at line {} is not one of {}"),
+                                          {decimal(run.first_line), program_name(*expected)});
         return found;
       }
       run.source = first;
@@ -331,12 +334,17 @@ runs_found read_runs(std::string_view bytes, const read_options& options) {
     return found;
   }
   if (!any_charset) {
-    found.error = "the character set " + options.charset + " is unknown or has no Cyrillic letters";
+    found.error =
+        console_io::message(N_("the character set {} is unknown or has no Cyrillic letters"),
+                            {console_io::quoted(options.charset)});
   } else if (bytes.empty()) {
-    found.error = "empty, so " + std::string(none_of_the_five);
+    found.error = console_io::message(N_("empty, so {}"), {console_io::message(none_of_the_five)});
   } else {
-    found.error = std::string(none_of_the_five) + ": no line of it begins a run of theirs";
-    if (!options.charset.empty()) found.error += " in " + options.charset;
+    found.error = console_io::message(N_("{}: no line of it begins a run of theirs"),
+                                      {console_io::message(none_of_the_five)});
+    if (!options.charset.empty()) {
+      found.error += console_io::message(N_(" in {}"), {console_io::quoted(options.charset)});
+    }
   }
   return found;
 }
@@ -347,7 +355,7 @@ comparison compare(const run_text& run, const std::vector<std::string>& printed,
   const std::vector<std::string>& shown = run.lines;
   const std::string who(program_name(run.source));
   auto differs = [&](std::size_t i, const std::string& why) {
-    c.error = "line " + decimal(run.first_line + i) + " " + why;
+    c.error = console_io::message(N_("line {} {}"), {decimal(run.first_line + i), why});
     return c;
   };
   for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -363,9 +371,12 @@ comparison compare(const run_text& run, const std::vector<std::string>& printed,
       std::size_t at = line.find("Runtime error ");
       if (i >= printed.size() || !printed[i].starts_with(line.substr(0, at + 17)) ||
           run_time_error(printed[i]) != code) {
-        return differs(i, "is not what " + who + " prints there for the answers typed");
+        return differs(
+            i, console_io::message(N_("is not what {} prints there for the answers typed"), {who}));
       }
-      if (!last) return differs(i + 1, "follows the run-time error that ended the run");
+      if (!last)
+        return differs(i + 1,
+                       console_io::message(N_("follows the run-time error that ended the run")));
       c.lines_shown = i;
       c.end = run_end::run_time_error;
       c.error_code = *code;
@@ -375,7 +386,8 @@ comparison compare(const run_text& run, const std::vector<std::string>& printed,
       // The line typed at the final wait, which the replay did not type, and the empty lines
       // a terminal adds when the program gives it back.
       if (printed_status == 0 && (i == printed.size() || line.empty())) continue;
-      return differs(i, "follows the end of what " + who + " prints for the answers typed");
+      return differs(i, console_io::message(
+                            N_("follows the end of what {} prints for the answers typed"), {who}));
     }
     if (line == printed[i]) continue;
     if (last && run.cut && printed[i].starts_with(line)) {
@@ -383,8 +395,9 @@ comparison compare(const run_text& run, const std::vector<std::string>& printed,
       c.end = run_end::cut_short;
       return c;
     }
-    return differs(i, "is not what " + who + " prints there for the answers typed: it prints \"" +
-                          in_utf8(printed[i]) + "\"");
+    return differs(i, console_io::message(
+                          N_("is not what {} prints there for the answers typed: it prints \"{}\""),
+                          {who, in_utf8(printed[i])}));
   }
   c.lines_shown = std::min(shown.size(), printed.size());
   if (c.lines_shown < printed.size()) c.end = run_end::cut_short;
@@ -425,28 +438,36 @@ std::string cut_to_shown(std::string_view csv, const std::vector<std::string>& s
 }
 
 std::string describe(const run_text& run, const record& r) {
+  using console_io::message;
   std::string text(program_name(run.source));
-  if (run.twin_alike) text += " (or series_synth_phase, which prints the same without harmonics)";
-  text += " in " + run.charset + ", from line " + decimal(run.first_line) + ":";
-  const char* separator = " ";
+  if (run.twin_alike) {
+    text += message(N_(" (or series_synth_phase, which prints the same without harmonics)"));
+  }
+  text += message(N_(" in {}, from line {}:"), {run.charset, decimal(run.first_line)});
+  bool first = true;
   for (const series& s : r.all) {
     if (s.points.empty()) continue;
-    text += separator + s.name + " " + std::to_string(s.points.size());
-    if (separator[0] == ' ') text += s.points.size() == 1 ? " value" : " values";
-    separator = ", ";
+    std::string count = std::to_string(s.points.size());
+    if (first) {
+      text +=
+          message(s.points.size() == 1 ? N_(" {} {} value") : N_(" {} {} values"), {s.name, count});
+    } else {
+      text += ", " + s.name + " " + count;
+    }
+    first = false;
   }
   switch (r.end) {
     case run_end::completed:
-      text += "; the run went to its end";
+      text += message(N_("; the run went to its end"));
       break;
     case run_end::run_time_error:
-      text += "; the run ended with run-time error " + std::to_string(r.error_code);
+      text += message(N_("; the run ended with run-time error {}"), {std::to_string(r.error_code)});
       break;
     case run_end::interrupted:
-      text += "; the run was interrupted (^C)";
+      text += message(N_("; the run was interrupted (^C)"));
       break;
     case run_end::cut_short:
-      text += "; the transcript stops before the run's end";
+      text += message(N_("; the transcript stops before the run's end"));
       break;
   }
   return text;

@@ -125,6 +125,23 @@ class GoldenTranscripts(unittest.TestCase):
                         self.assertIn(f"standard input: a run of {name} in {charset}", err)
 
 
+class BothToStandardOutput(unittest.TestCase):
+    @unittest.skipUnless(HAVE_GNUPLOT, "gnuplot is not installed")
+    def test_the_csv_and_the_text_picture_follow_as_the_programs_write_them(self):
+        # The program's --csv - --plot - after its run, and plot_run's -o - --csv - of the run's
+        # transcript: the same bytes in the same order.
+        env = {**DEFAULT_ENV, "COLUMNS": "72"}
+        for name, answers in [("pulse_harmonics", b"\n"), ("series_synth", HARMONICS_101)]:
+            with self.subTest(program=name):
+                plain = program_runs.run_piped(name, answers, env)
+                both = program_runs.run_piped(name, answers, env, args=["--csv", "-", "--plot", "-"])
+                self.assertEqual((both.status, both.stderr), (0, b""))
+                status, out, err = plot_run("-o", "-", "--csv", "-", stdin=plain.stdout, env=env)
+                self.assertEqual(status, 0, err)
+                self.assertTrue(out.startswith(b"series,x,y,x_shown,y_shown\n"), out[:80])
+                self.assertEqual(plain.stdout + out, both.stdout)
+
+
 class Transcripts(unittest.TestCase):
     """Transcripts as users keep them."""
 
@@ -378,7 +395,7 @@ class Failures(unittest.TestCase):
         # What it reads is capped.
         status, _, err = plot_run("/dev/zero")
         self.assertEqual(status, 1)
-        self.assertIn("cannot read /dev/zero: File too large", err)
+        self.assertIn("cannot read '/dev/zero': File too large", err)
 
     def test_gnuplot_missing(self):
         target = self.path / "x.svg"
@@ -434,7 +451,7 @@ class Failures(unittest.TestCase):
 
     def test_usage_errors(self):
         cases = [["--no-such-option"], ["-o"], [str(self.transcript), str(self.transcript)],
-                 ["-o", "signal.txt", str(self.transcript)], ["-o", "-", "--csv", "-"],
+                 ["-o", "signal.txt", str(self.transcript)],
                  ["--width", "12"], ["--width", "wide"], ["--record"], ["--program", "nosuch"],
                  ["--run", "0"], ["--time-limit", "0"]]
         for args in cases:

@@ -178,7 +178,7 @@ TEST(Transcript, WhatIsNoneOfTheirsIsSaid) {
   } cases[] = {
       {"", "", false, "empty, so not a transcript"},
       {"hello\r\n", "", false, "no line of it begins a run of theirs"},
-      {screen(dialogue), "NO-SUCH-SET", false, "the character set NO-SUCH-SET is unknown"},
+      {screen(dialogue), "NO-SUCH-SET", false, "the character set 'NO-SUCH-SET' is unknown"},
       {screen(dialogue), "", true, "is not one of fft_demo"},
   };
   for (const auto& c : cases) {

@@ -60,7 +60,7 @@ const run_outputs files = {check_picture, open_files, take, write_files};
 
 const program_info about = {
     "exit_files",
-    "Проверка файлов, которые пишутся по окончании.\n"_cp866,
+    "A test of the files written at the end.\n",
     &files,
 };
 

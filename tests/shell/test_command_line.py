@@ -3,7 +3,6 @@ usage error that does nothing else. With no arguments the golden transcripts hol
 
 import os
 import re
-import subprocess
 import unittest
 
 from program_runs import source
@@ -16,6 +15,8 @@ HELP_PARTS = ["--help", "--version", "--plot=ФАЙЛ", "--csv=ФАЙЛ", ".svg"
               "Backspace", "Ctrl-S", "Esc", "Ctrl-A", "Ctrl-D", "Ctrl-F", "Ctrl-C",
               "Коды завершения"]
 STATUSES = [0, 2, 3, 4, 106, 200, 205, 207, 255]
+# A Russian user (the locale need not be installed): --help in Russian, as the manual pages are.
+RU = {**ENV, "LANG": "ru_RU.UTF-8"}
 
 
 
@@ -60,7 +61,7 @@ class Help(unittest.TestCase):
     def test_help_tells_the_program_its_keys_statuses_and_manual_page(self):
         for name in PROGRAMS:
             with self.subTest(program=name):
-                p = run(name, ["--help"])
+                p = run(name, ["--help"], env=RU)
                 self.assertEqual(p.returncode, 0)
                 self.assertEqual(p.stderr, b"")
                 text = p.stdout.decode("utf-8")
@@ -73,15 +74,18 @@ class Help(unittest.TestCase):
                 self.assertNotIn("\r", text)
 
     def test_help_holds_the_shared_texts_as_the_manual_pages_sources_have_them(self):
-        common = "\n" + shared("help/keys.txt") + "\n" + shared("help/statuses.txt")
-        # whether the program writes files, and what its statuses and notes are then
-        kinds = {True: shared("help/file-statuses.txt") + shared("help/run-statuses.txt") +
-                 shared("help/about-files.txt"),
-                 False: shared("help/output-status.txt") + shared("help/run-statuses.txt")}
-        for name in PROGRAMS:
-            with self.subTest(program=name):
-                text = run(name, ["--help"]).stdout.decode("utf-8")
-                self.assertIn(common + kinds["--plot=" in text] + "\n", text)
+        # Russian from the manual pages' own parts, English from their English peers.
+        for env, folder in ((RU, "help"), ({**ENV, "LANG": "en_US.UTF-8"}, "help/en")):
+            common = "\n" + shared(f"{folder}/keys.txt") + "\n" + shared(f"{folder}/statuses.txt")
+            # whether the program writes files, and what its statuses and notes are then
+            kinds = {True: shared(f"{folder}/file-statuses.txt") +
+                     shared(f"{folder}/run-statuses.txt") + shared(f"{folder}/about-files.txt"),
+                     False: shared(f"{folder}/output-status.txt") +
+                     shared(f"{folder}/run-statuses.txt")}
+            for name in PROGRAMS:
+                with self.subTest(program=name, folder=folder):
+                    text = run(name, ["--help"], env=env).stdout.decode("utf-8")
+                    self.assertIn(common + kinds["--plot=" in text] + "\n", text)
 
     def test_help_and_the_manual_pages_tell_the_same_keys_and_statuses(self):
         keys = shared("help/keys.txt")
@@ -105,7 +109,7 @@ class Help(unittest.TestCase):
                 for name in re.findall(r"\\-[\\a-z-]+", line)}
         for name in PROGRAMS:
             with self.subTest(program=name):
-                text = run(name, ["--help"]).stdout.decode("utf-8")
+                text = run(name, ["--help"], env=RU).stdout.decode("utf-8")
                 table = text.split("Параметры:\n")[1].split("\n\n")[0]
                 shown = set(re.findall(r"^  (-[a-z]), --([a-z]+)|^  --([a-z]+)", table, re.M))
                 self.assertEqual({("--" + n) for row in shown for n in row[1:] if n} |
@@ -134,18 +138,16 @@ class Help(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertEqual(run("fft_demo", args).stdout, run("fft_demo", same).stdout)
 
-    def test_help_in_the_c_locale_is_utf8_as_the_console_writes(self):
-        utf8 = run("series_synth", ["--help"]).stdout
-        c = run("series_synth", ["--help"], env={**ENV, "LC_ALL": "C"}).stdout
+    def test_help_in_the_c_character_set_is_utf8_as_the_console_writes(self):
+        utf8 = run("series_synth", ["--help"], env=RU).stdout
+        c = run("series_synth", ["--help"],
+                env={"PATH": ENV["PATH"], "LC_CTYPE": "C", "LC_MESSAGES": "ru_RU.UTF-8"}).stdout
         self.assertEqual(c, utf8)
 
     def test_help_in_an_eight_bit_cyrillic_locale(self):
-        locales = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
-        koi8 = [l for l in locales if l.lower().replace("-", "").endswith(".koi8r")]
-        if not koi8:
-            self.skipTest("no KOI8-R locale on this machine")
-        p = run("fft_demo", ["--help"], env={**ENV, "LC_ALL": koi8[0]})
-        self.assertEqual(p.stdout.decode("koi8_r"), run("fft_demo", ["--help"]).stdout.decode())
+        # Whether or not the locale is installed here, its name tells the set.
+        p = run("fft_demo", ["--help"], env={**ENV, "LC_ALL": "ru_RU.KOI8-R"})
+        self.assertEqual(p.stdout.decode("koi8_r"), run("fft_demo", ["--help"], env=RU).stdout.decode())
 
 
 class Version(unittest.TestCase):
@@ -174,12 +176,13 @@ class UsageErrors(unittest.TestCase):
 
     def test_a_control_character_in_an_argument_does_not_reach_the_terminal(self):
         rows = [(["--\x1b[2J\x07"], b"'--?[2J?'"), (["x\x7fy"], b"'x?y'"),
-                (["--csv", "/no-such-folder/\x7f\x1b]0;t\x07.csv"], None)]
+                (["--csv", "/no-such-folder/\x7f\x1b]0;t\x07.csv"], None),
+                (["--csv", "/no-such-\x1b[2J-folder\x07/x.csv"], b"'/no-such-?[2J-folder?'")]
         for args, shown in rows:
             with self.subTest(args=args):
                 p = run("fft_demo", args, b"\n")
                 if shown is not None:
-                    self.assertEqual(p.returncode, 2)
+                    self.assertEqual(p.returncode, 2 if args[0] != "--csv" else 4)
                     self.assertIn(shown, p.stderr)
                 for byte in b"\x1b\x07\x7f":
                     self.assertNotIn(byte, p.stderr)

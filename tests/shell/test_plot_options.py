@@ -198,11 +198,11 @@ class Failures(Files):
                     self.assertIn(f"{name} --help", message)
                     self.assertEqual(list(self.dir.iterdir()), [])
         p = run("series_synth", ["--plot", "signal.txt"], b"")
-        self.assertIn(".svg, .png или .pdf", p.stderr.decode("utf-8"))
+        self.assertIn(".svg, .png or .pdf", p.stderr.decode("utf-8"))
         # --help is taken whatever else the line holds.
         p = run("fft_demo", ["--plot", "signal.txt", "--help"], b"")
         self.assertEqual((p.returncode, p.stderr), (0, b""))
-        self.assertIn("--plot=ФАЙЛ", p.stdout.decode("utf-8"))
+        self.assertIn("--plot=FILE", p.stdout.decode("utf-8"))
 
     def test_without_gnuplot_the_status_is_3_before_the_first_prompt(self):
         empty = self.dir / "empty"
@@ -274,7 +274,7 @@ class Failures(Files):
                  ("--csv", self.path("d.png"), "it is a folder"),
                  ("--plot", self.path("d.png"), "it is a folder"),
                  ("--plot", self.path("plain/run.svg"), "is not a folder"),
-                 ("--plot", "/nonexistent/x.png", "no folder /nonexistent")]
+                 ("--plot", "/nonexistent/x.png", "no folder '/nonexistent'")]
         for option, target, reason in cases:
             if option == "--plot" and not HAVE_GNUPLOT:
                 continue

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console_detail.hpp"
-#include "console_io/cp866.hpp"
+#include "console_io/messages.hpp"
 
 using namespace console_io;
 
@@ -16,14 +16,14 @@ namespace {
 void ignore(const program_info&, const char*) {}
 
 const std::array table = {
-    detail::option_row{"help", 'h', nullptr, "справка"_cp866, ignore},
-    detail::option_row{"plot", '\0', "ФАЙЛ", "график"_cp866, ignore},
-    detail::option_row{"plain", '\0', nullptr, "просто"_cp866, ignore},
+    detail::option_row{"help", 'h', nullptr, "help", ignore},
+    detail::option_row{"plot", '\0', "FILE", "picture", ignore},
+    detail::option_row{"plain", '\0', nullptr, "plain", ignore},
 };
 
 struct outcome {
   std::vector<std::string> taken;  // "name" or "name=argument", in order
-  std::string problem;             // the UTF-8 text, empty when the line is right
+  std::string problem;             // the message in the user's language, empty when right
   std::string word;
 };
 
@@ -40,7 +40,7 @@ outcome check(std::vector<std::string> words) {
                         (t.argument != nullptr ? std::string("=") + t.argument : ""));
   }
   if (!line.problem.empty()) {
-    terminal_charset::utf8().encode(line.problem, out.problem);
+    out.problem = line.problem;
     out.word = line.word;
   }
   return out;
@@ -63,28 +63,28 @@ TEST(CommandLine, OptionsArgumentsPrefixesAndEveryKindOfMistake) {
       {{"--plo", "-"}, {"plot=-"}, "", ""},  // a prefix; "-" is an argument like another
       {{"--pla"}, {"plain"}, "", ""},
       {{"--"}, {}, "", ""},
-      {{"--plot"}, {}, "параметру нужен аргумент:", "--plot"},
-      {{"--plain=x"}, {}, "параметр не принимает аргумента:", "--plain=x"},
-      {{"--pl"}, {}, "неоднозначный параметр", "--pl"},
-      {{"--bogus"}, {}, "неизвестный параметр", "--bogus"},
+      {{"--plot"}, {}, "the option needs an argument:", "--plot"},
+      {{"--plain=x"}, {}, "the option takes no argument:", "--plain=x"},
+      {{"--pl"}, {}, "ambiguous option", "--pl"},
+      {{"--bogus"}, {}, "unknown option", "--bogus"},
       {{"-h"}, {"help"}, "", ""},  // the option's letter
       {{"-h", "--plot", "x"}, {"help", "plot=x"}, "", ""},
-      {{"-p"}, {}, "неизвестный параметр", "-p"},  // a long option without a letter
-      {{"-hq"}, {}, "неизвестный параметр", "-hq"},
-      {{"file"}, {}, "лишний аргумент", "file"},
-      {{"--help", "file"}, {}, "лишний аргумент", "file"},
-      {{"--", "--help"}, {}, "лишний аргумент", "--help"},
-      {{"--help", "--bogus"}, {}, "неизвестный параметр", "--bogus"},
+      {{"-p"}, {}, "unknown option", "-p"},  // a long option without a letter
+      {{"-hq"}, {}, "unknown option", "-hq"},
+      {{"file"}, {}, "extra argument", "file"},
+      {{"--help", "file"}, {}, "extra argument", "file"},
+      {{"--", "--help"}, {}, "extra argument", "--help"},
+      {{"--help", "--bogus"}, {}, "unknown option", "--bogus"},
       // The options end at the first other word: what follows it is never taken as one.
-      {{"file", "--bogus"}, {}, "лишний аргумент", "file"},
-      {{"file", "--help"}, {}, "лишний аргумент", "file"},
+      {{"file", "--bogus"}, {}, "extra argument", "file"},
+      {{"file", "--help"}, {}, "extra argument", "file"},
   };
   for (const row& r : rows) {
     std::string words;
     for (const std::string& w : r.words) words += w + " ";
     outcome o = check(r.words);
     EXPECT_EQ(o.taken, r.taken) << words;
-    EXPECT_EQ(o.problem, r.problem) << words;
+    EXPECT_EQ(o.problem, r.problem.empty() ? "" : tr(r.problem.c_str())) << words;
     EXPECT_EQ(o.word, r.word) << words;
   }
 }

@@ -124,12 +124,19 @@ export async function launch() {
   };
 }
 
-// A page opened on `query` (as "?program=fft_demo"). Every request of the page and of its
-// workers is recorded in `requests`: the tests check that none leaves the server. (Request
-// interception is not used: it holds up the requests of module workers.)
-export async function open(browser, base, query = "", viewport = { width: 1280, height: 800 }) {
+// A page opened on `query` (as "?program=fft_demo"), in a browser whose languages are
+// `languages` (as an Accept-Language header gives them; Russian unless said). Every request of
+// the page and of its workers is recorded in `requests`: the tests check that none leaves the
+// server. (Request interception is not used: it holds up the requests of module workers.)
+export async function open(browser, base, query = "", viewport = { width: 1280, height: 800 },
+  languages = "ru-RU,ru") {
   const page = await browser.newPage();
   await page.setViewport(viewport);
+  const cdp = await page.createCDPSession();
+  await cdp.send("Emulation.setUserAgentOverride", {
+    userAgent: await browser.userAgent(),
+    acceptLanguage: languages,
+  });
   page.setDefaultTimeout(TIMEOUT);
   const requests = [];
   page.on("request", (request) => requests.push(request.url()));

@@ -21,6 +21,8 @@ HELP_PARTS = ["--help", "--version", "Enter", "Backspace", "Ctrl-S", "Esc", "Ctr
               "Ctrl-F", "Ctrl-C", "Коды завершения"]
 STATUSES = [0, 2, 4, 106, 200, 205, 207, 255]
 MORE = "Подробное описание: README.txt рядом с программой"
+# A Russian user: the messages of ours in Russian, the programs' texts as ever.
+RU = {**program_runs.DEFAULT_ENV, "LC_MESSAGES": "ru_RU.UTF-8"}
 
 # arguments, and the word the message must quote
 BAD = [
@@ -44,7 +46,7 @@ class Help(unittest.TestCase):
     def test_help_tells_the_program_its_keys_statuses_and_read_me(self):
         for name in PROGRAMS:
             with self.subTest(program=name):
-                status, out, err = run(name, ["--help"])
+                status, out, err = run(name, ["--help"], env=RU)
                 self.assertEqual((status, err), (0, b""))
                 text = out.decode(ENCODING)
                 self.assertTrue(text.startswith(f"Использование: {name} "), text[:80])
@@ -61,7 +63,7 @@ class Help(unittest.TestCase):
                 self.assertEqual(run("fft_demo", args), run("fft_demo", same))
 
     def test_help_at_a_console_reads_in_russian(self):
-        with Pane("series_synth", ["--help"], rows=60) as pane:
+        with Pane("series_synth", ["--help"], rows=60, env={"LC_MESSAGES": "ru_RU.UTF-8"}) as pane:
             status, shown = pane.finish()
         self.assertEqual(status, 0)
         self.assertEqual(shown[0], "Использование: series_synth [ПАРАМЕТР]")
@@ -98,7 +100,7 @@ class UsageErrors(unittest.TestCase):
                  (["file"], "лишний аргумент 'file'")]
         for args, told in cases:
             with self.subTest(args=args):
-                _, _, err = run("fft_demo", args)
+                _, _, err = run("fft_demo", args, env=RU)
                 self.assertEqual(err.decode(ENCODING).split("\n")[0], "fft_demo: " + told)
 
     def test_a_word_in_the_message_is_shown_as_typed_and_acts_on_nothing(self):

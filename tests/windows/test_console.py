@@ -25,7 +25,7 @@ class Pane:
     """A program in a tmux pane of its own server; the pane stays after the program ends and
     shows "rc=N", its status."""
 
-    def __init__(self, name, args=(), columns=WIDTH, rows=25):
+    def __init__(self, name, args=(), columns=WIDTH, rows=25, env=None):
         if not TMUX:
             raise unittest.SkipTest("CONSOLE_TEST_TMUX names no tmux")
         self.socket = f"console-io-test-{os.getpid()}-{next(sessions)}"
@@ -34,8 +34,9 @@ class Pane:
         line = (f"stty -g > {before}; {shlex.join(HOST.command(name, args))}; echo \"rc=$?\"; "
                 f"stty -g > {after}; exec sleep {RUN_TIMEOUT * 2}")
         self.before, self.after = before, after
-        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "-e", "LANG=C.UTF-8",
-                  line)
+        variables = [f"{k}={v}" for k, v in {"LANG": "C.UTF-8", **(env or {})}.items()]
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows),
+                  *[word for v in variables for word in ("-e", v)], line)
 
     def tmux(self, *args):
         return subprocess.run([TMUX, "-L", self.socket, "-f", "/dev/null", *args],

@@ -47,14 +47,14 @@ const char* invocation_name() noexcept;
 char** command_words(int argc, char* argv[]);
 
 // One option of the command line (command_line.cpp has the programs' table): its long name, its
-// one-letter name ('\0': none), the name of its argument in --help (CP866; nullptr: it takes
-// none), its help line in CP866, and what taking it does. Options are taken in their order once
-// the whole line has been checked.
+// one-letter name ('\0': none), the name of its argument in --help (a message's English text;
+// nullptr: it takes none), its help line (the same), and what taking it does. Options are taken in
+// their order once the whole line has been checked.
 struct option_row {
   const char* name;
   char letter;
   const char* argument;
-  std::string_view help;
+  const char* help;
   void (*take)(const program_info& info, const char* argument);
 };
 

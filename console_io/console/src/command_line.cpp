@@ -1,7 +1,7 @@
 // The command line of every program, after the conventions of GNU programs: long options only
 // (a unique prefix is enough, an argument follows as "--name=VALUE" or as the next word), "--"
 // ends the options, and anything the table below does not know is a usage error, reported
-// before anything else is done. The texts are Russian, as the programs' own.
+// before anything else is done. The texts are in the user's language (messages.hpp).
 #include <getopt.h>
 
 #include <algorithm>
@@ -29,9 +29,7 @@ namespace {
 const char* given_name = nullptr;
 
 void write_cp866(std::string_view text, void (*write)(std::string_view)) {
-  std::string shown;
-  locale_charset().encode(text, shown);
-  write(shown);
+  write(in_terminal_set(text, {}));
 }
 
 void to_output(std::string_view bytes) {
@@ -60,16 +58,18 @@ void take_csv(const program_info&, const char* file) {
 
 // The options of every program (option_row in console_detail.hpp). A new one is a row here.
 const std::array option_table = {
-    option_row{"help", 'h', nullptr, "показать эту справку и выйти"_cp866, show_help},
-    option_row{"version", '\0', nullptr, "показать версию и выйти"_cp866, show_version},
-    // The argument's name is CP866 too, as every text of --help.
-    option_row{"plot", '\0', "ФАЙЛ"_cp866.data(),
-               "по окончании рисунок в ФАЙЛ .svg, .png или .pdf;\n"
-               "                             с -: текстом после вывода, по ширине терминала"_cp866,
+    option_row{"help", 'h', nullptr, N_("show this help and end"), show_help},
+    option_row{"version", '\0', nullptr, N_("show the version and end"), show_version},
+    option_row{"plot", '\0', N_("FILE"),
+               N_("at the end, the picture to FILE .svg, .png or .pdf;\n"
+                  "with -: as text after the output, as wide as the terminal"),
                take_picture},
-    option_row{"csv", '\0', "ФАЙЛ"_cp866.data(),
-               "числа в ФАЙЛ CSV (series,x,y,x_shown,y_shown)"_cp866, take_csv},
+    option_row{"csv", '\0', N_("FILE"),
+               N_("the numbers to FILE as CSV (series,x,y,x_shown,y_shown)"), take_csv},
 };
+
+// The column of the options' help lines.
+constexpr std::size_t help_column = 29;
 
 // The rows of the options that write files from the transcript: only for a program that writes
 // them.
@@ -87,34 +87,48 @@ std::vector<option_row> options_of(const program_info& info) {
 
 void show_help(const program_info& info, const char*) {
   std::string text;
-  text += "Использование: "_cp866;
+  text += tr("Usage:");
+  text += " ";
   text += info.name;
-  text += " [ПАРАМЕТР]\n\n"_cp866;
-  text += info.description;
-  text += "\nПараметры:\n"_cp866;
+  text += " [";
+  text += tr("OPTION");
+  text += "]\n\n";
+  text += tr(info.description);
+  text += "\n";
+  text += tr("Options:");
+  text += "\n";
   for (const option_row& row : options_of(info)) {
     std::string option = row.letter != '\0' ? std::string("  -") + row.letter + ", --" : "  --";
     option += row.name;
-    if (row.argument != nullptr) option = option + "=" + row.argument;
-    option.resize(std::max<std::size_t>(option.size() + 2, 29), ' ');
+    if (row.argument != nullptr) option = option + "=" + tr(row.argument);
+    option.resize(std::max<std::size_t>(option.size() + 2, help_column), ' ');
+    // A help line of two lines goes on under its first.
+    std::string_view help = tr(row.help);
+    for (std::size_t end; (end = help.find('\n')) != std::string_view::npos;) {
+      option += help.substr(0, end + 1);
+      option += std::string(help_column, ' ');
+      help.remove_prefix(end + 1);
+    }
     text += option;
-    text += row.help;
+    text += help;
     text += "\n";
   }
   // The editing keys and the statuses, from the sources of the manual pages (console_help.hpp).
   text += "\n";
-  text += help::keys;
+  text += tr(help::keys);
   text += "\n";
-  text += help::statuses;
-  text += info.outputs != nullptr ? help::file_statuses : help::output_status;
-  text += help::run_statuses;
-  if (info.outputs != nullptr) text += help::about_files;
+  text += tr(help::statuses);
+  text += tr(info.outputs != nullptr ? help::file_statuses : help::output_status);
+  text += tr(help::run_statuses);
+  if (info.outputs != nullptr) text += tr(help::about_files);
   text += "\n";
 #ifdef _WIN32
   // The zip for Windows has no manual pages; its read-me stands beside the programs.
-  text += "Подробное описание: README.txt рядом с программой\n"_cp866;
+  text += tr("In full: README.txt beside the program");
+  text += "\n";
 #else
-  text += "Подробное описание: man "_cp866;
+  text += tr("In full: man");
+  text += " ";
   text += info.name;
   text += "\n";
 #endif
@@ -132,18 +146,13 @@ void show_version(const program_info& info, const char*) {
 // "fft_demo: неизвестный параметр '--x'" and the hint to --help, on the standard error.
 [[noreturn]] void usage_error(const program_info& info, std::string_view what_cp866,
                               const char* word) {
-  std::string shown = info.name;
-  shown += ": ";
-  locale_charset().encode(what_cp866, shown);
-  shown += ' ';
-  shown += quoted(word);  // its bytes are the terminal's already
-  shown += '\n';
-  std::string hint;
-  hint += "Подробнее: "_cp866;
-  hint += info.name;
-  hint += " --help\n";
-  locale_charset().encode(hint, shown);
-  to_error(shown);
+  // The words' bytes are the terminal's already: they go in as they are.
+  std::string text = "{}: ";
+  text += what_cp866;
+  text += " {}\n";
+  text += tr("More: {} --help");
+  text += "\n";
+  to_error(in_terminal_set(text, {info.name, quoted(word), info.name}));
   std::_Exit(exit_usage);
 }
 
@@ -204,16 +213,14 @@ command_line check_command_line(int argc, char* argv[], std::span<const option_r
     // '?', MinGW-w64's getopt_long both by ':'; the row of the option tells which it is.
     if ((got == ':' || got == '?') && optopt >= first) {
       return fail(table[static_cast<std::size_t>(optopt - first)].argument != nullptr
-                      ? "параметру нужен аргумент:"_cp866
-                      : "параметр не принимает аргумента:"_cp866,
+                      ? tr("the option needs an argument:")
+                      : tr("the option takes no argument:"),
                   word);
     }
-    if (got == ':') return fail("параметру нужен аргумент:"_cp866, word);
-    if (got == '?' && optopt != 0) return fail("неизвестный параметр"_cp866, word);
+    if (got == ':') return fail(tr("the option needs an argument:"), word);
+    if (got == '?' && optopt != 0) return fail(tr("unknown option"), word);
     if (got == '?') {
-      return fail(
-          ambiguous(word, table) ? "неоднозначный параметр"_cp866 : "неизвестный параметр"_cp866,
-          word);
+      return fail(ambiguous(word, table) ? tr("ambiguous option") : tr("unknown option"), word);
     }
     const option_row* row = nullptr;
     if (got >= first) {
@@ -225,7 +232,7 @@ command_line check_command_line(int argc, char* argv[], std::span<const option_r
     }
     line.options.push_back({row, optarg});
   }
-  if (optind < argc) return fail("лишний аргумент"_cp866, argv[optind]);
+  if (optind < argc) return fail(tr("extra argument"), argv[optind]);
   return line;
 }
 
@@ -233,6 +240,9 @@ command_line check_command_line(int argc, char* argv[], std::span<const option_r
 
 void start_up(int argc, char* argv[], const program_info& info) {
   detail::set_program_name(info.name);
+  // The catalogues are opened now, on the one thread there is, and not first by a write error
+  // that a signal's handler meets.
+  tr("{}: write error:");
   argv = detail::command_words(argc, argv);
   const std::vector<detail::option_row> options = detail::options_of(info);
   detail::command_line line = detail::check_command_line(argc, argv, options);
@@ -241,7 +251,7 @@ void start_up(int argc, char* argv[], const program_info& info) {
   // Nothing runs when a file cannot be asked for so: the run would be in vain.
   for (const char* file : {detail::picture_file, detail::csv_file}) {
     if (file != nullptr && *file == '\0') {
-      detail::usage_error(info, "пустое имя файла"_cp866, file);
+      detail::usage_error(info, tr("empty file name"), file);
     }
   }
   if (detail::picture_file != nullptr) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "console_io/messages.hpp"
+
 namespace plot {
 
 // Whether `path` can be written once the run is over: its folder exists and may be written, and
@@ -59,8 +61,8 @@ std::string find_suite_program(std::string_view name);
 bool on_path(std::string_view name);
 
 // The message of a missing gnuplot.
-inline constexpr std::string_view no_gnuplot =
+inline constexpr const char* no_gnuplot = console_io::N_(
     "gnuplot is not installed (no gnuplot on PATH); install it, on Debian with "
-    "'apt-get install gnuplot-nox'";
+    "'apt-get install gnuplot-nox'");
 
 }  // namespace plot

@@ -87,8 +87,9 @@ void observe_record(record_observer observer) noexcept;
 // What a program tells about itself on its command line.
 struct program_info {
   const char* name;  // as installed: in messages, in --version and as the manual page's name
-  // CP866: what the program computes, and its dialogue or report in short, for --help.
-  std::string_view description;
+  // What the program computes, and its dialogue or report in short, for --help: the English
+  // text of a message (N_), shown in the user's language.
+  const char* description;
   // The pictures and data of its runs, when it offers them (--plot, --csv); nullptr: none.
   const run_outputs* outputs = nullptr;
 };

@@ -504,8 +504,11 @@ void terminal::discard_keys() noexcept {
 // one line on the standard error, the terminal given back, and a status of its own.
 [[noreturn]] void end_on_write_error(int error) noexcept {
   close_terminal();
-  const char* pieces[] = {program_name(), ": write error: ", std::strerror(error), "\n"};
-  for (const char* piece : pieces) write_standard_error(piece);
+  std::string text = tr("{}: write error:");
+  text += ' ';
+  text += error_text(error);
+  text += '\n';
+  write_standard_error(in_terminal_set(text, {program_name()}));
   _exit(end_of_run(exit_write_error, true));
 }
 
@@ -522,7 +525,7 @@ terminal_charset locale_charset() {
     std::string line = program_name();
     line += ": ";
     terminal_charset::utf8().encode(
-        "набор символов локали здесь неизвестен, выводится UTF-8:"_cp866, line);
+        tr("the locale's character set is not known here, UTF-8 is written:"), line);
     line += ' ';
     line += quoted(codeset);
     line += '\n';

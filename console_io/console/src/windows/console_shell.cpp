@@ -24,6 +24,7 @@
 #include "console_detail.hpp"
 #include "console_io/console.hpp"
 #include "console_io/cp866.hpp"
+#include "console_io/messages.hpp"
 #include "console_io/run_error.hpp"
 #include "console_keys.hpp"
 
@@ -488,8 +489,10 @@ void append_error_text(DWORD error, std::array<char, 320>& into, std::size_t& si
   auto text = [&](const char* s) {
     while (*s != '\0' && size < line.size()) line[size++] = *s++;
   };
-  text(program_name());
-  text(": write error: ");
+  // The console's own set is CP866, the catalogue's too: the message goes as it is.
+  std::string head = in_terminal_set(tr("{}: write error:"), {program_name()});
+  text(head.c_str());
+  text(" ");
   append_error_text(error, line, size);
   text("\n");
   write_standard_error({line.data(), size});
