@@ -25,6 +25,10 @@ console_host& system_terminal();
 // Gives the terminal and the signals back as they were found; safe to call more than once and
 // from a signal handler.
 void close_terminal() noexcept;
+// The last step before the program ends, after its last output: when a pager took the terminal
+// while its echo was held back (terminal.cpp), ends the output and waits until the pager has
+// given the terminal back as it found it, and gives the echo back. Returns at once otherwise.
+void wait_for_pager() noexcept;
 // Writes to the standard output, ending as a killed program would when it is gone, and with a
 // write error (exit_write_error) when it fails otherwise.
 void write_standard_output(std::string_view bytes) noexcept;

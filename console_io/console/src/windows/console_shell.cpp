@@ -542,6 +542,9 @@ void close_terminal() noexcept {
   the_console().close();
 }
 
+// The console's modes are never changed: nothing for a pager to keep.
+void wait_for_pager() noexcept {}
+
 terminal_charset locale_charset() {
   return terminal_charset::cp866();
 }
