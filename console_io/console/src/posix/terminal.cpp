@@ -210,6 +210,15 @@ bool terminal_moves_cursor() {
   return false;
 }
 
+output_kind output_kind_of(int fd) {
+  if (isatty(fd) == 1) return output_kind::screen;
+  struct stat out {};
+  if (fstat(fd, &out) != 0) return output_kind::device;
+  if (S_ISREG(out.st_mode)) return output_kind::file;
+  if (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode)) return output_kind::pipe;
+  return output_kind::device;
+}
+
 // What the stop handler holds back while it runs, besides SIGTSTP itself (on_stop).
 sigset_t stop_handler_mask() {
   sigset_t mask;
@@ -380,27 +389,21 @@ void terminal::open() {
   open_ = true;
   charset_ = locale_charset();
   output_is_tty_ = isatty(STDOUT_FILENO) == 1;
-  // Keys typed at a terminal while the output goes to a file (`prog > out.txt`): the user sees
-  // the dialogue on the terminal, edited there by the console as at a terminal, and the file
-  // gets what a pipe would. (The output to a pipe is shown by what reads it: `prog | less`.)
-  struct stat out {};
-  if (!output_is_tty_ && isatty(STDIN_FILENO) == 1 && fstat(STDOUT_FILENO, &out) == 0 &&
-      S_ISREG(out.st_mode)) {
+  const bool keys_typed = isatty(STDIN_FILENO) == 1;
+  const output_kind output = output_kind_of(STDOUT_FILENO);
+  if (dialogue_shown_aside(keys_typed, output)) {
     screen_ = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   }
   const bool shown = output_is_tty_ || screen_ >= 0;
   cursor_moves_ = shown && terminal_moves_cursor();
-  input_is_data_ = isatty(STDIN_FILENO) != 1;
+  input_is_data_ = !keys_typed;
   // The console edits the line itself only where it shows it: with the output in a pipe or a
-  // file the keys are read as the terminal gives them (its own line editing and echo, or those
-  // of a pager reading that pipe), and the terminal is never changed, so that a program that
-  // shares it meanwhile (`fft_demo | less`) always restores it as the user had it.
-  is_tty_ = shown && isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &original_) == 0;
-  // Keys from a terminal, the output to a pipe or a socket (`prog | tee log`): the terminal's
-  // echo is held back while a line is collected. Not before a file or a device, whose user
-  // sees only the terminal (`prog > /dev/null`).
-  holds_echo_ = !shown && isatty(STDIN_FILENO) == 1 && fstat(STDOUT_FILENO, &out) == 0 &&
-                (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode));
+  // device the keys are read as the terminal gives them (its own line editing, or that of a
+  // pager reading the pipe), and the terminal's modes are never taken, so that a program that
+  // shares it meanwhile (`fft_demo | less`) always restores it as the user had it. Only its
+  // echo is held back while a line is typed before a pipe, whose reader shows the line.
+  is_tty_ = shown && keys_typed && tcgetattr(STDIN_FILENO, &original_) == 0;
+  holds_echo_ = terminal_echo_held_back(keys_typed, output);
   if (is_tty_) {
     line_settings_ = line_from(original_);
     between_ = between_from(original_);
