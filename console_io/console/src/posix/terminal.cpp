@@ -262,13 +262,16 @@ bool same_settings(const termios& a, const termios& b) noexcept {
 }
 
 // The signals whose handlers change the terminal, held back while the echo is held or given
-// back, so that the record of the change and the terminal never disagree.
+// back, so that the record of the change and the terminal never disagree; and SIGTTOU, so that
+// a program ended while in the background gives the echo back instead of stopping there.
 class terminal_signals_held {
  public:
   terminal_signals_held() noexcept {
     sigset_t all;
     sigemptyset(&all);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT}) sigaddset(&all, sig);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGTTOU}) {
+      sigaddset(&all, sig);
+    }
     sigprocmask(SIG_BLOCK, &all, &previous_);
   }
   ~terminal_signals_held() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
