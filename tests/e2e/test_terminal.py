@@ -2,14 +2,19 @@
 interrupt key, and the terminal's settings given back exactly as found on every way out."""
 
 import os
+import shlex
 import signal
 import subprocess
+import sys
 import tempfile
+import termios
 import unittest
 
 import process_state
 from harness import ERROR_LINE, SIGNALS, pty_session, run_piped, utf8
 from program_runs import DEFAULT_ENV, piped
+from program_runs import program as program_path
+from pty_session import PtySession
 
 PROMPT = utf8("введите строку\r\n")
 ERASE = b"\b \b"
@@ -56,29 +61,46 @@ class TerminalKinds(unittest.TestCase):
                     self.assertEqual(screen.count(ERASE), 20)
 
 
+# The answers of a whole synthesis dialogue typed at the terminal, and the final Enter.
+SYNTHESIS = [b"1", b"0", b"1", b"0", b"1", b"0.5", b"0", b"1", b""]
+
+
+def lines_before_answers(through_a_pipe, answers):
+    """How many lines the output shows before each answer is typed: the number of line ends in
+    front of its echo in what a pipe gets."""
+    lines_before, at = [], 0
+    for answer in answers:
+        echo = b"\n" + answer.replace(b"\x7f", b"\b \b") + b"\n"
+        at = through_a_pipe.index(echo, at) + 1 if answer else \
+            through_a_pipe.rindex(b"\n", 0, len(through_a_pipe) - 1) + 1
+        lines_before.append(through_a_pipe.count(b"\n", 0, at))
+    return lines_before
+
+
+def echo_held(session):
+    """The terminal in its line mode with its echo held back, as the program holds it while it
+    collects a line with its output in a pipe."""
+    lflag = session.attributes()[3]
+    return lflag & termios.ICANON and not lflag & (termios.ECHO | termios.ECHONL)
+
+
 class OutputToAFile(unittest.TestCase):
     """Keys typed at a terminal, the output to a file (`series_synth > out.txt`): the terminal
     shows the dialogue as when the output is the terminal, each answer once, and the file gets
     what a pipe would."""
 
     def test_the_dialogue_is_on_the_terminal_and_the_transcript_in_the_file(self):
-        synthesis = [b"1", b"0", b"1", b"0", b"1", b"0.5", b"0", b"1", b""]
-        rows = [("a whole dialogue", "series_synth", synthesis, 0),
-                ("an answer edited", "series_synth", [b"2\x7f1"] + synthesis[1:], 0),
+        rows = [("a whole dialogue", "series_synth", SYNTHESIS, 0),
+                ("an answer edited", "series_synth", [b"2\x7f1"] + SYNTHESIS[1:], 0),
                 ("a run-time error", "series_synth", [b"1x"], 106),
                 ("a report", "fft_demo", [b""], 0)]
         for name, program, answers, status in rows:
             with self.subTest(name), tempfile.TemporaryFile() as out:
                 rc, through_a_pipe, _ = run_piped(program, b"".join(a + b"\n" for a in answers))
                 self.assertEqual(rc, status)
-                # The lines shown before each answer: each is typed once its prompt is out and
-                # the console edits the line (not the terminal, which would echo it too).
-                lines_before, at = [], 0
-                for answer in answers:
-                    echo = b"\n" + answer.replace(b"\x7f", b"\b \b") + b"\n"
-                    at = through_a_pipe.index(echo, at) + 1 if answer else \
-                        through_a_pipe.rindex(b"\n", 0, len(through_a_pipe) - 1) + 1
-                    lines_before.append(through_a_pipe.count(b"\n", 0, at))
+                # Each answer is typed once its prompt is out and the console edits the line
+                # (not the terminal, which would echo it too).
+                lines_before = lines_before_answers(through_a_pipe, answers)
                 with pty_session(program, stdout=out.fileno()) as s:
                     for answer, lines in zip(answers, lines_before):
                         s.expect_count(b"\r\n", lines)
@@ -90,6 +112,90 @@ class OutputToAFile(unittest.TestCase):
                 out.seek(0)
                 self.assertEqual(out.read(), through_a_pipe)
                 self.assertEqual(screen, through_a_pipe.replace(b"\n", b"\r\n"))
+
+
+class OutputToAPipe(unittest.TestCase):
+    """Keys typed at a terminal, the output to a pipe whose reader shows it there (`series_synth
+    | tee log`): the reader shows the whole dialogue, and the terminal holds back its own echo
+    while a line is typed, so each answer is on the screen once, as in the transcript."""
+
+    def session(self, program, reader, folder, **options):
+        """The program with its output through `reader` (its words; "log" a file in `folder`),
+        as a shell runs the pipeline."""
+        words = [os.path.join(folder, w) if w == "log" else w for w in reader.split()]
+        line = f"{shlex.quote(program_path(program))} | {shlex.join(words)}"
+        return PtySession("/bin/sh", args=["-c", line], **options)
+
+    def test_each_answer_is_shown_once_and_the_log_holds_the_transcript(self):
+        rows = [("tee", "series_synth", "tee log", SYNTHESIS, 0),
+                ("tee, a run-time error", "series_synth", "tee log", [b"1x"], 0),
+                ("cat", "series_synth", "cat", SYNTHESIS, 0),
+                ("a report through tee", "fft_demo", "tee log", [b""], 0)]
+        for name, program, reader, answers, status in rows:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                _, through_a_pipe, _ = run_piped(program, b"".join(a + b"\n" for a in answers))
+                lines_before = lines_before_answers(through_a_pipe, answers)
+                with self.session(program, reader, folder) as s:
+                    for answer, lines in zip(answers, lines_before):
+                        s.expect_count(b"\r\n", lines)
+                        process_state.wait_until(lambda: echo_held(s), "the echo is held", 10)
+                        s.send(answer + b"\r")
+                    self.assertEqual(s.finish(), status)  # the reader's
+                    self.assertEqual(s.screen(), through_a_pipe.replace(b"\n", b"\r\n"))
+                    self.assertEqual(s.attributes(), s.original)
+                if reader.startswith("tee"):
+                    with open(os.path.join(folder, "log"), "rb") as log:
+                        self.assertEqual(log.read(), through_a_pipe)
+
+    def test_stopped_at_a_prompt_and_continued(self):
+        # Ctrl-Z at a prompt stops the whole pipeline: the terminal is the user's meanwhile, and
+        # the echo is held again once the program goes on.
+        with tempfile.TemporaryDirectory() as folder, \
+                self.session("console_echo", "tee log", folder, job_control=True) as s:
+            s.expect(PROMPT)
+            process_state.wait_until(lambda: echo_held(s), "the echo is held", 10)
+            pid = s.program_pid()
+            s.send(b"\x1a")
+            process_state.wait_until(lambda: process_state.state(pid) == "T",
+                                     "Ctrl-Z has stopped the pipeline", 10)
+            self.assertEqual(s.attributes(), s.original, "given back while stopped")
+            os.killpg(os.getpgid(pid), signal.SIGCONT)
+            process_state.wait_until(lambda: echo_held(s), "the echo is held again", 10)
+            s.send(b"ab\r")
+            s.expect(b"got:ab\r\n")
+            process_state.wait_until(lambda: echo_held(s), "the echo is held", 10)
+            s.send(b"q\r")
+            self.assertEqual(s.finish(), 0)
+            self.assertEqual(s.screen().count(b"ab"), 2, s.screen())  # the echo and "got:ab"
+            self.assertEqual(s.attributes(), s.original)
+
+    def test_the_interrupt_key_at_a_prompt(self):
+        # The key reaches the program and tee alike; tee -i outlives it and shows the program's
+        # "^C". A shell would die of the key with them, so the pipeline's parent here ignores
+        # it (its children do not) and ends with the program's status.
+        parent = ("import signal, subprocess, sys\n"
+                  "signal.signal(signal.SIGINT, signal.SIG_IGN)\n"
+                  "default = lambda: signal.signal(signal.SIGINT, signal.SIG_DFL)\n"
+                  "program = subprocess.Popen([sys.argv[1]], stdout=subprocess.PIPE,"
+                  " preexec_fn=default)\n"
+                  "tee = subprocess.Popen(['tee', '-i', sys.argv[2]], stdin=program.stdout,"
+                  " preexec_fn=default)\n"
+                  "program.stdout.close()\n"
+                  "tee.wait()\n"
+                  "sys.exit(program.wait())\n")
+        with tempfile.TemporaryDirectory() as folder:
+            log = os.path.join(folder, "log")
+            with PtySession(sys.executable, args=["-c", parent, program_path("console_echo"),
+                                                  log]) as s:
+                s.expect(PROMPT)
+                process_state.wait_until(lambda: echo_held(s), "the echo is held", 10)
+                s.send(b"ab")
+                s.send(b"\x03")
+                self.assertEqual(s.finish(), 255)
+                self.assertEqual(s.screen(), PROMPT + b"^C\r\n")
+                self.assertEqual(s.attributes(), s.original)
+            with open(log, "rb") as f:
+                self.assertEqual(f.read(), piped(PROMPT) + b"^C\n")
 
 
 class Editing(unittest.TestCase):
@@ -168,12 +274,13 @@ class WaysOut(unittest.TestCase):
             os.close(write_end)
             self.assertEqual(os.read(read_end, 100), piped(PROMPT))
             os.close(read_end)
-            # With the output in a pipe the keys are read as the terminal gives them: the line
-            # is the terminal's own, and so is the echo on the screen.
+            # With the output in a pipe the keys are read as the terminal gives them, its line
+            # editing, but not its echo: the pipe's reader shows the line.
+            process_state.wait_until(lambda: echo_held(s), "the echo is held", 10)
             s.send(b"x\r")  # the program's echo of it meets the closed pipe
             self.assertEqual(s.finish(), -signal.SIGPIPE)
             self.assertEqual(s.attributes(), s.original)
-            self.assertEqual(s.screen(), b"x\r\n")  # the terminal's echo; no error text
+            self.assertEqual(s.screen(), b"")  # no echo, no error text
 
     def test_stopped_and_continued(self):
         with pty_session("console_echo", job_control=True) as s:

@@ -2,8 +2,15 @@
 then q. Both programs read the same terminal, so either may take a key; whatever the order,
 the terminal is left exactly as it was found."""
 
+import itertools
+import os
+import shlex
+import tempfile
+import termios
 import time
 import unittest
+
+import process_state
 
 from program_runs import DEFAULT_ENV
 from shell_support import PROGRAMS, RUN_TIMEOUT, program
@@ -35,6 +42,37 @@ class Pager(unittest.TestCase):
                         if ended(s, 0.5):
                             break
                         s.send(b"q")
+                        if ended(s, 0.5):
+                            break
+                    self.assertEqual(s.finish(), 0)
+                    self.assertEqual(s.attributes(), s.original)
+
+    def test_the_terminal_is_as_found_after_paging_a_dialogue(self):
+        # The program asks at once and holds the terminal's echo back while it waits for the
+        # answer. The pager starts beside it, or once the echo is held (it then saves that as
+        # the terminal's own, and puts it back when it quits). An answer "q" ends the program
+        # with a run-time error, a "q" the pager takes ends the pager; the terminal is as found
+        # once both have ended.
+        env = {**DEFAULT_ENV, "TERM": "xterm", "LESS": "", "LESSHISTFILE": "-"}
+        synth = shlex.quote(program("series_synth"))
+        for late, run in itertools.product((False, True), range(RUNS)):
+            with self.subTest(late=late, run=run), tempfile.TemporaryDirectory() as folder:
+                go = os.path.join(folder, "go")
+                os.mkfifo(go)
+                reader = f"{{ read go < {shlex.quote(go)}; exec less; }}" if late else "less"
+                with PtySession("/bin/sh", args=["-c", f"{synth} | {reader}"], env=env,
+                                job_control=True, timeout=RUN_TIMEOUT) as s:
+                    if late:
+                        process_state.wait_until(lambda: not s.attributes()[3] & termios.ECHO,
+                                                 "the echo is held", RUN_TIMEOUT)
+                        with open(go, "w") as f:
+                            f.write("\n")
+                    s.expect("введите".encode())  # the first prompt, shown by the pager
+                    for _ in range(10):
+                        s.send(b"q")
+                        if ended(s, 0.5):
+                            break
+                        s.send(b"\r")
                         if ended(s, 0.5):
                             break
                     self.assertEqual(s.finish(), 0)

@@ -14,7 +14,7 @@ import tempfile
 import time
 import unittest
 
-from program_runs import HOST, RUN_TIMEOUT
+from program_runs import HOST, RUN_TIMEOUT, run_piped
 
 TMUX = os.environ.get("CONSOLE_TEST_TMUX")
 WIDTH = 80
@@ -25,13 +25,18 @@ class Pane:
     """A program in a tmux pane of its own server; the pane stays after the program ends and
     shows "rc=N", its status."""
 
-    def __init__(self, name, args=(), columns=WIDTH, rows=25, env=None):
+    def __init__(self, name, args=(), columns=WIDTH, rows=25, env=None, output=None):
+        """`env`: variables for the program besides LANG; `output`: a file the program's
+        standard output goes to, instead of the console."""
         if not TMUX:
             raise unittest.SkipTest("CONSOLE_TEST_TMUX names no tmux")
         self.socket = f"console-io-test-{os.getpid()}-{next(sessions)}"
         self.folder = tempfile.TemporaryDirectory()
         before, after = (os.path.join(self.folder.name, f) for f in ("before", "after"))
-        line = (f"stty -g > {before}; {shlex.join(HOST.command(name, args))}; echo \"rc=$?\"; "
+        command = shlex.join(HOST.command(name, args))
+        if output is not None:
+            command += " > " + shlex.quote(output)
+        line = (f"stty -g > {before}; {command}; echo \"rc=$?\"; "
                 f"stty -g > {after}; exec sleep {RUN_TIMEOUT * 2}")
         self.before, self.after = before, after
         variables = [f"{k}={v}" for k, v in {"LANG": "C.UTF-8", **(env or {})}.items()]
@@ -220,25 +225,40 @@ class Wrapping(unittest.TestCase):
                 self.assertIn("got:" + line, "".join(shown))
 
 
+# The prompts of a synthesis and the answers typed at them.
+SYNTHESIS = [("введите число гармоник", "1"), ("введите A0", "0"), ("введите A1", "1"),
+             ("введите B1", "0"), ("введите частоту F", "1"),
+             ("введите шаг выдачи сигнала по времени DT", "0.25"),
+             ("введите начальное время T0", "0"), ("введите максимальное время TM", "0.5")]
+
+
 class Programs(unittest.TestCase):
     def test_a_synthesis_typed_at_the_console(self):
-        with Pane("series_synth") as pane:
-            answers = [("введите число гармоник", "1"), ("введите A0", "0"),
-                       ("введите A1", "1"), ("введите B1", "0"), ("введите частоту F", "1"),
-                       ("введите шаг выдачи сигнала по времени DT", "0.25"),
-                       ("введите начальное время T0", "0"),
-                       ("введите максимальное время TM", "0.5")]
-            for prompt, answer in answers:
-                pane.wait_for(prompt)
-                pane.type(answer)
-                pane.keys("Enter")
-            pane.wait_for("Y(0.500)= -1.00000")
-            pane.keys("Enter")
-            status, shown = pane.finish()
-            self.assertEqual(status, 0)
-            expected = [line for pair in answers for line in pair]
-            expected += ["Y(0.000)=  1.00000", "Y(0.250)=  0.00000", "Y(0.500)= -1.00000", ""]
-            self.assertEqual(shown, expected)
+        # With the output at the console, and in a file (`series_synth > out.txt` in cmd): the
+        # console shows the dialogue alike, and the file gets what a pipe would.
+        for to_a_file in (False, True):
+            with self.subTest(to_a_file=to_a_file), tempfile.TemporaryDirectory() as folder:
+                out = os.path.join(folder, "out.txt") if to_a_file else None
+                with Pane("series_synth", output=out) as pane:
+                    for prompt, answer in SYNTHESIS:
+                        pane.wait_for(prompt)
+                        pane.type(answer)
+                        pane.keys("Enter")
+                    pane.wait_for("Y(0.500)= -1.00000")
+                    pane.keys("Enter")
+                    status, shown = pane.finish()
+                    self.assertEqual(status, 0)
+                    expected = [line for pair in SYNTHESIS for line in pair]
+                    expected += ["Y(0.000)=  1.00000", "Y(0.250)=  0.00000",
+                                 "Y(0.500)= -1.00000", ""]
+                    self.assertEqual(shown, expected)
+                    before, after = pane.terminal_settings()
+                    self.assertEqual(after, before)
+                if to_a_file:
+                    typed = "".join(answer + "\n" for _, answer in SYNTHESIS) + "\n"
+                    through_a_pipe = run_piped("series_synth", typed.encode()).stdout
+                    with open(out, "rb") as f:
+                        self.assertEqual(f.read(), through_a_pipe)
 
     def test_run_time_errors_at_the_console(self):
         # program, keys, status, the screen, its last line given up to the error's place
@@ -248,16 +268,27 @@ class Programs(unittest.TestCase):
             ("exit_divide", None, 200, ["строка"], "незаконченнаяRuntime error 200 at "),
             ("exit_overflow", None, 205, ["строка"], "незаконченнаяRuntime error 205 at "),
         ]
-        for name, keys, code, lines, last in cases:
-            with self.subTest(program=name), Pane(name) as pane:
-                if keys is not None:
-                    pane.wait_for(lines[0])
-                    pane.type(keys)
-                    pane.keys("Enter")
-                status, shown = pane.finish()
+        # The message shows on the console also when the output goes to a file, which gets the
+        # transcript of a pipe, the message included.
+        cases.append(("exit_malformed", "1.5", 106, ["введите число гармоник", "1.5"],
+                      "Runtime error 106 at ", "out.txt"))
+        for name, keys, code, lines, last, *output in cases:
+            with self.subTest(program=name, output=output), \
+                    tempfile.TemporaryDirectory() as folder:
+                out = os.path.join(folder, output[0]) if output else None
+                with Pane(name, output=out) as pane:
+                    if keys is not None:
+                        pane.wait_for(lines[0])
+                        pane.type(keys)
+                        pane.keys("Enter")
+                    status, shown = pane.finish()
                 self.assertEqual(status, code)
                 self.assertEqual(shown[:-1], lines)
                 self.assertRegex(shown[-1], "^" + last + r"[0-9A-F]{4}:[0-9A-F]{4}\.$")
+                if out is not None:
+                    through_a_pipe = run_piped(name, keys.encode() + b"\n").stdout
+                    with open(out, "rb") as f:
+                        self.assertEqual(f.read(), through_a_pipe)
 
 
 if __name__ == "__main__":

@@ -20,11 +20,33 @@ console* open_console() noexcept;
 // Tests: a fresh console over `host` (nullptr: none, so the next use opens the terminal's).
 void use_console_host(console_host* host);
 
+// Where the standard output goes, as far as the dialogue is concerned: the terminal (or the
+// Windows console) itself, a file, a pipe (or a socket), or another device (/dev/null, NUL).
+enum class output_kind { screen, file, pipe, device };
+
+// Keys typed at a terminal or the Windows console with the output in a file
+// (`series_synth > out.txt`): the dialogue is also shown on that terminal, as at a terminal,
+// while the file gets what a pipe would. In a pipe its reader shows the output; a device is not
+// looked at.
+constexpr bool dialogue_shown_aside(bool keys_typed, output_kind output) noexcept {
+  return keys_typed && output == output_kind::file;
+}
+// Keys typed at a terminal with the output in a pipe (`series_synth | tee log`): the pipe's
+// reader shows the dialogue, the answers included, so the terminal's own echo is held back
+// while a line is typed. (The Windows console echoes no key itself.)
+constexpr bool terminal_echo_held_back(bool keys_typed, output_kind output) noexcept {
+  return keys_typed && output == output_kind::pipe;
+}
+
 // The system terminal (terminal.cpp).
 console_host& system_terminal();
 // Gives the terminal and the signals back as they were found; safe to call more than once and
 // from a signal handler.
 void close_terminal() noexcept;
+// The last step before the program ends, after its last output: when a pager took the terminal
+// while its echo was held back (terminal.cpp), ends the output and waits until the pager has
+// given the terminal back as it found it, and gives the echo back. Returns at once otherwise.
+void wait_for_pager() noexcept;
 // Writes to the standard output, ending as a killed program would when it is gone, and with a
 // write error (exit_write_error) when it fails otherwise.
 void write_standard_output(std::string_view bytes) noexcept;

@@ -78,7 +78,9 @@ void end_program(int code, bool run_time_error, std::uint32_t place) noexcept {
     write_standard_output({line.data(), size});
     show_aside({line.data(), size});
   }
-  _exit(end_of_run(code & 0xFF, false));
+  int status = end_of_run(code & 0xFF, false);
+  wait_for_pager();
+  _exit(status);
 }
 
 // A program that returns from main or calls exit() still shows its output, gives the terminal
@@ -87,6 +89,7 @@ void at_exit_backstop() {
   if (console* c = open_console()) c->close();
   close_terminal();
   end_of_run(0, false);
+  wait_for_pager();
 }
 
 void run_error_exit(int code, error_place place) {

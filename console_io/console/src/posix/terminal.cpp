@@ -8,6 +8,16 @@
 // failed output) and while the program is stopped by job control. Between the lines the
 // terminal is the user's own, so that another program that saves and restores it meanwhile
 // (a pager reading our output) finds it as the user left it.
+//
+// With the keys from a terminal and the output in a pipe (`prog | tee log`), what reads the pipe
+// shows the dialogue, the answers included; the terminal's own echo would show each answer a
+// second time. So while a line is collected, and only when the terminal is in its line mode
+// with its echo on, the echo alone is held back (ECHO and ECHONL); it is given back when the
+// line is taken, and on every way out, but only where the terminal still shows exactly that
+// change: a pager that has taken the terminal meanwhile is left alone. Such a pager has saved
+// the change as the terminal's own and puts it back when it quits, after the program may have
+// ended; the end of the program then waits for the pager to give the terminal back, and gives
+// the echo back.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -16,6 +26,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -74,6 +85,8 @@ class terminal final : public console_host {
   // The settings as found, while stopped.
   void give_back() noexcept;
   bool collecting() const noexcept { return collecting_ != 0; }
+  // The last step of the program: see wait_for_pager().
+  void settle() noexcept;
   bool pipe_was_ignored() const noexcept { return pipe_ignored_; }
 
   read_status read(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms) override;
@@ -105,6 +118,8 @@ class terminal final : public console_host {
     return m == between_lines && between_is_found_ ? as_found : m;
   }
   void take_signal(signal_slot slot, void (*handler)(int));
+  void hold_echo() noexcept;
+  void release_echo() noexcept;
 
   terminal_charset charset_ = terminal_charset::utf8();
   bool open_ = false;
@@ -120,6 +135,14 @@ class terminal final : public console_host {
   termios between_{};
   termios line_settings_{};
   bool between_is_found_ = true;
+  // The terminal's echo is held back while a line is collected (the output goes to a pipe).
+  bool holds_echo_ = false;
+  volatile std::sig_atomic_t echo_held_ = 0;
+  // Another program changed the terminal while the echo was held: it may have saved the
+  // change, to put it back later.
+  volatile std::sig_atomic_t echo_taken_ = 0;
+  termios echo_found_{};
+  termios echo_off_{};
   std::array<struct sigaction, slot_count> previous_{};
   std::array<bool, slot_count> taken_{};
   bool pipe_ignored_ = false;
@@ -187,6 +210,15 @@ bool terminal_moves_cursor() {
   return false;
 }
 
+output_kind output_kind_of(int fd) {
+  if (isatty(fd) == 1) return output_kind::screen;
+  struct stat out {};
+  if (fstat(fd, &out) != 0) return output_kind::device;
+  if (S_ISREG(out.st_mode)) return output_kind::file;
+  if (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode)) return output_kind::pipe;
+  return output_kind::device;
+}
+
 // What the stop handler holds back while it runs, besides SIGTSTP itself (on_stop).
 sigset_t stop_handler_mask() {
   sigset_t mask;
@@ -220,6 +252,35 @@ termios between_from(const termios& original) {
   t.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
   return t;
 }
+
+// The same settings, as the terminal reports them (the C library's copy has room it never
+// fills).
+bool same_settings(const termios& a, const termios& b) noexcept {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// The signals whose handlers change the terminal, held back while the echo is held or given
+// back, so that the record of the change and the terminal never disagree; and SIGTTOU, so that
+// a program ended while in the background gives the echo back instead of stopping there.
+class terminal_signals_held {
+ public:
+  terminal_signals_held() noexcept {
+    sigset_t all;
+    sigemptyset(&all);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGTTOU}) {
+      sigaddset(&all, sig);
+    }
+    sigprocmask(SIG_BLOCK, &all, &previous_);
+  }
+  ~terminal_signals_held() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  terminal_signals_held(const terminal_signals_held&) = delete;
+  terminal_signals_held& operator=(const terminal_signals_held&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 void on_interrupt(int) {
   break_pending = 1;
@@ -331,22 +392,21 @@ void terminal::open() {
   open_ = true;
   charset_ = locale_charset();
   output_is_tty_ = isatty(STDOUT_FILENO) == 1;
-  // Keys typed at a terminal while the output goes to a file (`prog > out.txt`): the user sees
-  // the dialogue on the terminal, edited there by the console as at a terminal, and the file
-  // gets what a pipe would. (The output to a pipe is shown by what reads it: `prog | less`.)
-  struct stat out {};
-  if (!output_is_tty_ && isatty(STDIN_FILENO) == 1 && fstat(STDOUT_FILENO, &out) == 0 &&
-      S_ISREG(out.st_mode)) {
+  const bool keys_typed = isatty(STDIN_FILENO) == 1;
+  const output_kind output = output_kind_of(STDOUT_FILENO);
+  if (dialogue_shown_aside(keys_typed, output)) {
     screen_ = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   }
   const bool shown = output_is_tty_ || screen_ >= 0;
   cursor_moves_ = shown && terminal_moves_cursor();
-  input_is_data_ = isatty(STDIN_FILENO) != 1;
+  input_is_data_ = !keys_typed;
   // The console edits the line itself only where it shows it: with the output in a pipe or a
-  // file the keys are read as the terminal gives them (its own line editing and echo, or those
-  // of a pager reading that pipe), and the terminal is never changed, so that a program that
-  // shares it meanwhile (`fft_demo | less`) always restores it as the user had it.
-  is_tty_ = shown && isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &original_) == 0;
+  // device the keys are read as the terminal gives them (its own line editing, or that of a
+  // pager reading the pipe), and the terminal's modes are never taken, so that a program that
+  // shares it meanwhile (`fft_demo | less`) always restores it as the user had it. Only its
+  // echo is held back while a line is typed before a pipe, whose reader shows the line.
+  is_tty_ = shown && keys_typed && tcgetattr(STDIN_FILENO, &original_) == 0;
+  holds_echo_ = terminal_echo_held_back(keys_typed, output);
   if (is_tty_) {
     line_settings_ = line_from(original_);
     between_ = between_from(original_);
@@ -356,7 +416,7 @@ void terminal::open() {
   take_signal(s_term, on_terminating);
   take_signal(s_hup, on_terminating);
   take_signal(s_quit, on_terminating);
-  if (is_tty_) {
+  if (is_tty_ || holds_echo_) {
     take_signal(s_tstp, on_stop);
     take_signal(s_cont, on_continue);
   }
@@ -381,14 +441,84 @@ void terminal::set_mode(mode m, int when) noexcept {
 }
 
 void terminal::apply_wanted() noexcept {
-  if (!is_tty_ || !open_) return;
+  if (!open_ || (!is_tty_ && !holds_echo_)) return;
   if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return;  // in the background it would stop us again
+  if (holds_echo_) {
+    if (collecting_ != 0) {
+      hold_echo();
+    } else {
+      release_echo();
+    }
+    return;
+  }
   // TCSADRAIN, not TCSAFLUSH: keys typed ahead, or pasted, are kept for the next read.
   set_mode(collecting_ != 0 ? in_line : between_lines, TCSADRAIN);
 }
 
 void terminal::give_back() noexcept {
   set_mode(as_found, TCSANOW);
+  release_echo();
+}
+
+// Only the echo changes, and only from the line mode with its echo on, so that what is given
+// back is known whatever else the terminal's settings are. TCSANOW: nothing waits for the
+// terminal's output (held by Ctrl-S, it would never drain), and typed-ahead keys are kept.
+void terminal::hold_echo() noexcept {
+  if (echo_held_ != 0) return;
+  terminal_signals_held held;
+  termios now{};
+  if (tcgetattr(STDIN_FILENO, &now) != 0) return;
+  if (echo_taken_ != 0) {
+    // A pager that saved the change has put it back: the echo is given back now. Until then
+    // the record of the change is kept for it, and the echo is left as it is.
+    if (!same_settings(now, echo_off_)) return;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &echo_found_) != 0) return;
+    echo_taken_ = 0;
+    now = echo_found_;
+  }
+  const tcflag_t needed = ICANON | ECHO;
+  if ((now.c_lflag & needed) != needed) return;  // a pager's, or the user's own, without echo
+  termios off = now;
+  off.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &off) != 0) return;
+  termios applied{};
+  if (tcgetattr(STDIN_FILENO, &applied) != 0) applied = off;
+  echo_found_ = now;
+  echo_off_ = applied;
+  echo_held_ = 1;
+}
+
+void terminal::release_echo() noexcept {
+  if (echo_held_ == 0) return;
+  terminal_signals_held held;
+  echo_held_ = 0;
+  termios now{};
+  if (tcgetattr(STDIN_FILENO, &now) != 0) return;
+  if (same_settings(now, echo_off_)) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &echo_found_);
+  } else {
+    echo_taken_ = 1;
+  }
+}
+
+void terminal::settle() noexcept {
+  if (echo_taken_ == 0) return;
+  echo_taken_ = 0;
+  // A pager reads to the end of its input before it takes keys (its first page may wait for
+  // it): the output ends here. The terminal does not tell when its settings change, so they
+  // are looked at every 20 ms until the pager has given it back, which only its user decides.
+  ::close(STDOUT_FILENO);
+  for (;;) {
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) != 0 || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+    if (same_settings(now, echo_off_)) {
+      tcsetattr(STDIN_FILENO, TCSANOW, &echo_found_);
+      return;
+    }
+    if ((now.c_lflag & ICANON) != 0) return;  // given back as it was found: nothing of ours
+    timespec period{0, 20'000'000};
+    nanosleep(&period, nullptr);
+  }
 }
 
 bool terminal::begin_line() noexcept {
@@ -488,6 +618,7 @@ void terminal::discard_keys() noexcept {
   bool ignored = the_terminal().pipe_was_ignored();
   close_terminal();
   end_of_run(exit_output_gone, true);
+  wait_for_pager();
   if (!ignored) {
     ::signal(SIGPIPE, SIG_DFL);
     sigset_t pipe;
@@ -542,6 +673,10 @@ console_host& system_terminal() {
 
 void close_terminal() noexcept {
   the_terminal().close();
+}
+
+void wait_for_pager() noexcept {
+  the_terminal().settle();
 }
 
 void show_aside(std::string_view bytes) noexcept {

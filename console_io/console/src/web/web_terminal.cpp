@@ -93,6 +93,8 @@ terminal_charset locale_charset() {
 // Nothing of the page's terminal is borrowed, so nothing is given back.
 void close_terminal() noexcept {}
 
+void wait_for_pager() noexcept {}
+
 // The standard output and the console are one stream here, the widget's.
 void write_standard_output(std::string_view bytes) noexcept {
   if (!bytes.empty()) console_io_web_write(bytes.data(), bytes.size());

@@ -1,5 +1,6 @@
 // The Windows console under the console: keys from the console's input records, bytes from a
-// pipe or a file read by a thread of their own, output on the standard output, the interrupt
+// pipe or a file read by a thread of their own, output on the standard output (and the dialogue
+// on the console's screen when the keys come from it and the output goes to a file), the interrupt
 // keys through the console's control handler and a division fault through a vectored exception
 // handler.
 //
@@ -83,10 +84,24 @@ bool is_console(HANDLE h) {
 // A standard handle as found on first use (for the output also before start-up, for a run-time
 // error then), and whether it is a console's screen.
 struct standard_handle {
-  explicit standard_handle(DWORD which) : handle(GetStdHandle(which)), screen(is_console(handle)) {}
+  explicit standard_handle(DWORD which) : standard_handle(GetStdHandle(which)) {}
+  explicit standard_handle(HANDLE h) : handle(h), screen(is_console(h)) {}
   HANDLE handle;
   bool screen;
 };
+
+output_kind output_kind_of(const standard_handle& out) {
+  if (out.screen) return output_kind::screen;
+  if (!usable(out.handle)) return output_kind::device;
+  switch (GetFileType(out.handle)) {
+    case FILE_TYPE_DISK:
+      return output_kind::file;
+    case FILE_TYPE_PIPE:
+      return output_kind::pipe;
+    default:
+      return output_kind::device;
+  }
+}
 
 const standard_handle& the_output() {
   static const standard_handle out(STD_OUTPUT_HANDLE);
@@ -183,6 +198,10 @@ class windows_console final : public console_host {
   int columns() noexcept override;
   bool input_is_data() const noexcept override { return !keyboard_; }
   void write(std::string_view bytes) override;
+  bool records() const noexcept override { return aside_.has_value(); }
+  void record(std::string_view bytes) override { write_standard_output(bytes); }
+  // The console's screen the dialogue is shown on besides a file that gets the output.
+  const std::optional<standard_handle>& aside() const noexcept { return aside_; }
   bool take_break() noexcept override;
   void discard_keys() noexcept override;
   const terminal_charset& charset() const noexcept override { return charset_; }
@@ -191,6 +210,9 @@ class windows_console final : public console_host {
   read_status read_keys(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms);
   read_status read_pipe(std::uint8_t* into, std::size_t room, std::size_t& got, int wait_ms);
   void take_key(const KEY_EVENT_RECORD& key);
+  // The screen the dialogue is shown on: the output's, or the one beside a file.
+  const standard_handle* screen() const noexcept;
+  void show(std::string_view bytes);
   void step_back(bool wrap_pending) noexcept;
 
   terminal_charset charset_ = terminal_charset::cp866();
@@ -204,6 +226,7 @@ class windows_console final : public console_host {
   std::string typed_;  // keys taken from input records, as CP866 bytes not yet handed over
   bool control_handler_ = false;
   void* fault_handler_ = nullptr;
+  std::optional<standard_handle> aside_;
 };
 
 windows_console& the_console() {
@@ -216,6 +239,18 @@ void windows_console::open() {
   open_ = true;
   input_ = GetStdHandle(STD_INPUT_HANDLE);
   keyboard_ = is_console(input_);
+  // Keys typed at the console while the output goes to a file (`series_synth > out.txt`): the
+  // dialogue is shown on the console's screen as without the file, which gets what a pipe would.
+  if (dialogue_shown_aside(keyboard_, output_kind_of(the_output()))) {
+    HANDLE screen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (is_console(screen)) {
+      aside_.emplace(screen);
+    } else if (usable(screen)) {
+      CloseHandle(screen);
+    }
+  }
   if (break_event == nullptr) break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // No standard input at all (a program started without one) is input that has ended.
   if (!keyboard_ && !(usable(input_) && pipe_.start(input_))) input_ended_ = true;
@@ -319,10 +354,15 @@ console_host::read_status windows_console::read_pipe(std::uint8_t* into, std::si
 // Windows Terminal and on a classic console that wraps on resizing, the buffer's own otherwise.
 // Asked before every output, so a resize is followed.
 int windows_console::columns() noexcept {
-  const standard_handle& out = the_output();
+  const standard_handle* out = screen();
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!out.screen || GetConsoleScreenBufferInfo(out.handle, &info) == 0) return 0;
+  if (out == nullptr || GetConsoleScreenBufferInfo(out->handle, &info) == 0) return 0;
   return info.dwSize.X;
+}
+
+const standard_handle* windows_console::screen() const noexcept {
+  if (aside_) return &*aside_;
+  return the_output().screen ? &the_output() : nullptr;
 }
 
 // The length of a "move to the last column" (ESC [ n C) at the start of `bytes`, 0 if none.
@@ -340,7 +380,7 @@ std::size_t to_last_column(std::string_view bytes) {
 // step back,
 // "\b" included, is carried out here, through the cursor's position.
 void windows_console::write(std::string_view bytes) {
-  if (!the_output().screen) {
+  if (screen() == nullptr) {
     write_standard_output(bytes);
     return;
   }
@@ -362,19 +402,19 @@ void windows_console::write(std::string_view bytes) {
       ++i;
       continue;
     }
-    write_standard_output(bytes.substr(plain, i - plain));
+    show(bytes.substr(plain, i - plain));
     step_back(wrap_pending);
     i += length;
     plain = i;
   }
-  write_standard_output(bytes.substr(plain));
+  show(bytes.substr(plain));
 }
 
 // Onto the cell before the cursor: from the first column to the last of the row above. A
 // console that does hold the wrap back (one in its terminal mode, with the cursor still on the
 // last column) needs no move when a terminal's would stay on the row.
 void windows_console::step_back(bool wrap_pending) noexcept {
-  HANDLE out = the_output().handle;
+  HANDLE out = screen()->handle;
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(out, &info) == 0) return;
   COORD at = info.dwCursorPosition;
@@ -434,6 +474,15 @@ DWORD write_all(const standard_handle& to, std::string_view bytes) noexcept {
     bytes.remove_prefix(written);
   }
   return 0;
+}
+
+// Beside a file the file is what counts: the screen as far as it goes.
+void windows_console::show(std::string_view bytes) {
+  if (aside_) {
+    write_all(*aside_, bytes);
+    return;
+  }
+  write_standard_output(bytes);
 }
 
 // The output has gone: end quietly, as a POSIX build ends when it has no SIGPIPE to die of.
@@ -545,6 +594,9 @@ void close_terminal() noexcept {
   the_console().close();
 }
 
+// The console's modes are never changed: nothing for a pager to keep.
+void wait_for_pager() noexcept {}
+
 terminal_charset locale_charset() {
   return terminal_charset::cp866();
 }
@@ -559,8 +611,11 @@ void write_standard_output(std::string_view bytes) noexcept {
   end_on_write_error(error);
 }
 
-// The dialogue is shown where the output goes.
-void show_aside(std::string_view) noexcept {}
+void show_aside(std::string_view bytes) noexcept {
+  if (const std::optional<standard_handle>& screen = the_console().aside()) {
+    write_all(*screen, bytes);
+  }
+}
 
 void write_standard_error(std::string_view bytes) noexcept {
   write_all(the_error_output(), bytes);  // nowhere left to say it: the status still tells
