@@ -85,6 +85,13 @@ class Host(NamedTuple):
             return returncode & 0xFF
         return returncode
 
+    def emulator_failed(self, stderr):
+        """Whether the emulator itself failed the run: wine, on a loaded machine, now and then
+        loses its link to its server while a process ends, and says so with this line on the
+        standard error instead of the program's own ending. Such a run says nothing of the
+        program, so run_piped runs it again."""
+        return self.name == "windows" and b"wine client error:" in stderr
+
     def text(self, text):
         """A text as the host's programs read and write it."""
         return text.encode(self.encoding)
@@ -145,6 +152,10 @@ def piped(screen):
     return screen if HOST.name in ("windows", "web") else screen.replace(b"\r\n", b"\n")
 
 
+# How many times run_piped tries a run that the emulator failed (see Host.emulator_failed).
+EMULATOR_ATTEMPTS = 3
+
+
 class Run(NamedTuple):
     status: int
     stdout: bytes
@@ -153,9 +164,14 @@ class Run(NamedTuple):
 
 def run_piped(name, data=b"", env=None, stdin=None, timeout=RUN_TIMEOUT, args=(), **options):
     """The program `name` on the host with `data` (or the file `stdin`) as its standard input."""
-    p = subprocess.run(HOST.command(name, args), input=None if stdin is not None else data,
-                       stdin=stdin, capture_output=True, timeout=timeout,
-                       env=env or DEFAULT_ENV, **options)
+    for attempt in range(EMULATOR_ATTEMPTS):
+        if stdin is not None and attempt > 0:
+            stdin.seek(0)
+        p = subprocess.run(HOST.command(name, args), input=None if stdin is not None else data,
+                           stdin=stdin, capture_output=True, timeout=timeout,
+                           env=env or DEFAULT_ENV, **options)
+        if not HOST.emulator_failed(p.stderr):
+            break
     return Run(HOST.status(p.returncode), p.stdout, p.stderr)
 
 
