@@ -30,11 +30,13 @@ std::vector<real48> converted(const std::vector<double>& v) {
   return out;
 }
 
-// Keeps the compiler from dropping work whose result is not otherwise used.
+// Keep the compiler from dropping work whose result is not otherwise used: a value of each pass
+// is read, and the arrays written are seen from outside.
 volatile std::uint64_t sink = 0;
+void* volatile seen = nullptr;
 
 void fold(real48 v) {
-  sink = sink + v.to_double() != 0.0;
+  sink = sink + (v.is_zero() ? 0 : 1);
 }
 
 template <class Pass>
@@ -56,6 +58,7 @@ void binary(const char* throughput, const char* latency, const bench::operand_se
             Op op) {
   const std::vector<real48> x = converted(s.x), y = converted(s.y);
   std::vector<real48> out(bench::count);
+  seen = out.data();
   measure(throughput, passes, [&] {
     for (std::size_t i = 0; i < bench::count; ++i) out[i] = op(x[i], y[i]);
     fold(out[bench::count / 2]);
@@ -78,6 +81,7 @@ int main(int argc, char** argv) {
          [](real48 a, real48 b) { return a * b; });
   const std::vector<real48> x = converted(bench::sqrt_operands().x);
   std::vector<real48> out(bench::count);
+  seen = out.data();
   measure("sqrt/throughput", passes, [&] {
     for (std::size_t i = 0; i < bench::count; ++i) out[i] = console_io::sqrt(x[i]);
     fold(out[bench::count / 2]);
