@@ -9,9 +9,11 @@
 //     NATIVE_SERIES_SYNTH  a native series_synth (build/release/series_synth/series_synth)
 //     HARMONICS            default 10000
 //
-// In the page a run is timed from its first result line to its final wait for Enter, as the
-// page shows them; natively from the start of the program to its end (the dialogue's share is
-// below a millisecond). Each figure is the best of three runs.
+// In the page a run is timed from the echo of the dialogue's last answer (the program has read
+// it, and the synthesis starts) to its final wait for Enter, as the page shows them; natively
+// from the start of the program to its end (the dialogue's share is below a millisecond). The
+// page's time from its first result line is given beside it: on many threads most groups are
+// computed by then. Each figure is the best of three runs.
 import { spawnSync } from "node:child_process";
 import { join } from "node:path";
 
@@ -50,24 +52,26 @@ async function pageRun(browser, url, threads) {
   const { page } = await open(browser, url, query);
   try {
     await page.waitForFunction(() => window.consoleIoPage.waitingForKey);
-    // The page's clock: when the first result line and the final wait show.
-    await page.evaluate((keys) => {
+    // The page's clock: when the echo of the last answer, the first result line and the final
+    // wait show.
+    await page.evaluate((keys, lastAnswer) => {
       const p = window.consoleIoPage;
       window.benchTimes = {};
       const look = () => {
+        if (window.benchTimes.start === undefined && p.output.includes(lastAnswer)) window.benchTimes.start = performance.now();
         if (window.benchTimes.first === undefined && p.output.includes("\nY(")) window.benchTimes.first = performance.now();
         if (p.output.endsWith("\r\n") && p.waitingForKey && p.output.includes("\nY(")) window.benchTimes.last = performance.now();
         else setTimeout(look, 1);
       };
       p.type(keys);
       look();
-    }, `${lines.slice(0, -1).join("\r")}\r`);
+    }, `${lines.slice(0, -1).join("\r")}\r`, `${lines[lines.length - 2]}\r\n`);
     await page.waitForFunction(() => window.benchTimes.last !== undefined, { timeout: 600000 });
-    const { first, last } = await page.evaluate(() => window.benchTimes);
+    const { start, first, last } = await page.evaluate(() => window.benchTimes);
     const used = await page.evaluate(() => window.consoleIoPage.threads);
     await page.evaluate(() => window.consoleIoPage.type("\r"));
     const end = await waitForEnd(page);
-    return { seconds: (last - first) / 1000, lines: resultLines(end.output), used };
+    return { seconds: (last - start) / 1000, fromFirst: (last - first) / 1000, lines: resultLines(end.output), used };
   } finally {
     await page.close();
   }
@@ -93,13 +97,14 @@ try {
       if (JSON.stringify(run.lines) !== JSON.stringify(reference)) throw new Error(`${where}: other lines`);
     }
     const label = threads === 1 ? "1 thread" : `all threads${r.used ? ` (${r.used})` : ""}`;
-    rows.push([where, label, r.seconds, (N * reference.length) / r.seconds]);
+    rows.push([where, label, r.seconds, (N * reference.length) / r.seconds, r.fromFirst]);
   }
 } finally {
   await chromium.close();
   await server.close();
 }
 console.log(`series_synth, ${N} harmonics x ${reference.length} instants, best of ${RUNS}:`);
-for (const [where, label, seconds, rate] of rows) {
-  console.log(`  ${where.padEnd(7)} ${label.padEnd(18)} ${seconds.toFixed(3).padStart(8)} s  ${(rate / 1e6).toFixed(2).padStart(8)} M terms/s`);
+for (const [where, label, seconds, rate, fromFirst] of rows) {
+  const beside = fromFirst === undefined ? "" : `  (${fromFirst.toFixed(3)} s from the first line)`;
+  console.log(`  ${where.padEnd(7)} ${label.padEnd(18)} ${seconds.toFixed(3).padStart(8)} s  ${(rate / 1e6).toFixed(2).padStart(8)} M terms/s${beside}`);
 }

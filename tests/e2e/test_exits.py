@@ -33,6 +33,7 @@ EXITS = [
     ("exit_divide", b"", 200, text("строка\nнезаконченная"), True),
     ("exit_overflow", b"", 205, text("строка\nнезаконченная"), True),
     ("exit_round", b"", 207, text("строка\nнезаконченная"), True),
+    # On a POSIX host an allocation in the fault's exit would end exit_fault with 99 instead.
     ("exit_fault", b"", 200, text("незаконченная"), True),
 ]
 

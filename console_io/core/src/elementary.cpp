@@ -21,17 +21,19 @@
 namespace console_io {
 namespace {
 
-constexpr real48 one = real48::from_bytes({0x81, 0x00, 0x00, 0x00, 0x00, 0x00});  // 1.0
+constexpr real48 from(const detail::value_bytes& v) noexcept {
+  return real48::from_bytes(std::to_array(v.b));
+}
 
-// Sine series, in the order of use (near -1/15!, 1/13!, ..., -1/3!).
+constexpr real48 one = from(detail::one_bytes);  // 1.0
+
+// Sine series, in the order of use (near -1/15!, 1/13!, ..., -1/3!): detail/group_lanes.hpp
+// holds their bytes, for the kernels of many lanes too.
 constexpr std::array<real48, 7> S = {
-    real48::from_bytes({0x58, 0x9D, 0x39, 0x9F, 0x3F, 0xD7}),  // -7.647163731813581E-13
-    real48::from_bytes({0x60, 0x43, 0x9D, 0x30, 0x92, 0x30}),  //  1.605904383681299E-10
-    real48::from_bytes({0x67, 0xAA, 0x3F, 0x28, 0x32, 0xD7}),  // -2.505210305636706E-8
-    real48::from_bytes({0x6E, 0xB6, 0x2A, 0x1D, 0xEF, 0x38}),  //  2.755731922397808E-6
-    real48::from_bytes({0x74, 0x0D, 0xD0, 0x00, 0x0D, 0xD0}),  // -1.984126984126977E-4
-    real48::from_bytes({0x7A, 0x88, 0x88, 0x88, 0x88, 0x08}),  //  8.333333333325754E-3
-    real48::from_bytes({0x7E, 0xAB, 0xAA, 0xAA, 0xAA, 0xAA}),  // -0.1666666666667425
+    from(detail::sine_series_bytes[0]), from(detail::sine_series_bytes[1]),
+    from(detail::sine_series_bytes[2]), from(detail::sine_series_bytes[3]),
+    from(detail::sine_series_bytes[4]), from(detail::sine_series_bytes[5]),
+    from(detail::sine_series_bytes[6]),
 };
 
 // Arc tangent series, in the order of use (near -1/11, 1/9, -1/7, 1/5, -1/3).
@@ -70,7 +72,7 @@ constexpr arctan_range range_2 = {
 };
 
 // Below 2^-21 (exponent byte 108) the sine series would add nothing: sin(t) is t.
-constexpr std::int32_t series_threshold = 108;
+constexpr auto series_threshold = static_cast<std::int32_t>(detail::sine_steps.series_threshold);
 
 // The chains keep their values in the working form (detail::unpacked) from the argument to the
 // result: each step is still the rounded real48 operation it stands for.
@@ -302,20 +304,21 @@ constexpr detail::lane_constant lane_of(unpacked u) noexcept {
   return {u.significand, u.exponent, u.negative};
 }
 
-}  // namespace
+// The kernels of many lanes read the constants in the working form that group_lanes.hpp makes
+// of their bytes: the same as the type's own unpacking gives.
+constexpr bool same(const detail::lane_constant& a, const detail::lane_constant& b) noexcept {
+  return a.significand == b.significand && a.exponent == b.exponent && a.negative == b.negative;
+}
+constexpr bool lanes_are_the_constants() noexcept {
+  const detail::sine_constants& c = detail::sine_steps;
+  for (std::size_t i = 0; i < S_u.size(); ++i)
+    if (!same(c.series[i], lane_of(S_u[i]))) return false;
+  return same(c.one, lane_of(one_u)) && same(c.half_pi, lane_of(half_pi_u)) &&
+         same(c.pi, lane_of(pi_u)) && same(c.two_pi, lane_of(two_pi_u));
+}
+static_assert(lanes_are_the_constants());
 
-// The same constants for the kernels that compute many lanes at once.
-namespace detail {
-extern const sine_constants sine_steps = {
-    {lane_of(S_u[0]), lane_of(S_u[1]), lane_of(S_u[2]), lane_of(S_u[3]), lane_of(S_u[4]),
-     lane_of(S_u[5]), lane_of(S_u[6])},
-    lane_of(one_u),
-    lane_of(half_pi_u),
-    lane_of(pi_u),
-    lane_of(two_pi_u),
-    series_threshold,
-};
-}  // namespace detail
+}  // namespace
 
 // The general form may be handed any coefficients, so its steps raise as the operators do.
 real48 series(real48 t, std::span<const real48> c) {

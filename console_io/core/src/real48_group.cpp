@@ -24,20 +24,13 @@ void set_lane(group_lanes& g, std::size_t i, unpacked u) noexcept {
   g.negative[i] = u.negative;
 }
 
-// The scalar kernels, lane after lane: the reference the others are tested against.
-std::uint32_t scalar_mul(const group_lanes& x, const group_lanes& y, group_lanes& r) noexcept {
+// The scalar kernels, lane after lane: the reference the others are tested against. A binary
+// kernel gives each lane's result and sets the bit of every lane whose operation failed.
+template <unpacked_result (*operation)(unpacked, unpacked) noexcept>
+std::uint32_t scalar_binary(const group_lanes& x, const group_lanes& y, group_lanes& r) noexcept {
   std::uint32_t failed = 0;
   for (std::size_t i = 0; i < group_capacity; ++i) {
-    const unpacked_result o = mul(lane(x, i), lane(y, i));
-    set_lane(r, i, o.value);
-    failed |= std::uint32_t{o.error != 0} << i;
-  }
-  return failed;
-}
-std::uint32_t scalar_add(const group_lanes& x, const group_lanes& y, group_lanes& r) noexcept {
-  std::uint32_t failed = 0;
-  for (std::size_t i = 0; i < group_capacity; ++i) {
-    const unpacked_result o = add(lane(x, i), lane(y, i));
+    const unpacked_result o = operation(lane(x, i), lane(y, i));
     set_lane(r, i, o.value);
     failed |= std::uint32_t{o.error != 0} << i;
   }
@@ -74,8 +67,8 @@ const group_kernel_table& chosen_kernels() noexcept {
 
 }  // namespace
 
-extern const group_kernel_table scalar_group_kernels = {"scalar", scalar_mul, scalar_add,
-                                                        scalar_cos_sin, scalar_cos};
+extern const group_kernel_table scalar_group_kernels = {
+    "scalar", scalar_binary<mul>, scalar_binary<add>, scalar_cos_sin, scalar_cos};
 
 namespace {
 std::atomic<const group_kernel_table*> in_use{nullptr};

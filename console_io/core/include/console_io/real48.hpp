@@ -118,10 +118,10 @@ struct arith_result {
   int error = 0;  // 0, or the run-time error number of the failure
 };
 
-// The constants of the system, by their bytes.
-inline constexpr real48 half_pi = real48::from_bytes({0x81, 0x21, 0xA2, 0xDA, 0x0F, 0x49});
-inline constexpr real48 pi = real48::from_bytes({0x82, 0x21, 0xA2, 0xDA, 0x0F, 0x49});
-inline constexpr real48 two_pi = real48::from_bytes({0x83, 0x21, 0xA2, 0xDA, 0x0F, 0x49});
+// The constants of the system, by their bytes (detail/real48_layout.hpp).
+inline constexpr real48 half_pi = real48::from_bytes(std::to_array(detail::half_pi_bytes.b));
+inline constexpr real48 pi = real48::from_bytes(std::to_array(detail::pi_bytes.b));
+inline constexpr real48 two_pi = real48::from_bytes(std::to_array(detail::two_pi_bytes.b));
 
 }  // namespace console_io
 

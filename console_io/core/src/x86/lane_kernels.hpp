@@ -181,7 +181,7 @@ struct lane_kernels {
   // sin_lanes and fixed_series_lanes over n vectors, step by step.
   template <int n>
   static LANES_INLINE void sin_block(value (&t)[n]) {
-    const sine_constants& c = sine_steps;
+    constexpr const sine_constants& c = sine_steps;  // seen as constants at compile time
     const value two_pi = splat(c.two_pi), pi = splat(c.pi), half_pi = splat(c.half_pi);
     const value minus_pi = negate(pi);
     value x[n], r[n], z[n], p[n];

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console_io/detail/real48_layout.hpp"
+
 namespace console_io::detail {
 
 // The lanes of a group: at most this many instants are computed at once.
@@ -38,14 +40,48 @@ struct lane_constant {
   std::uint64_t negative;
 };
 
-// The constants of sin and cos (elementary.cpp holds them): the series in the order of use, and
-// the bounds of the argument reduction.
+// The working form of a constant from its bytes, at compile time only (consteval: no code of it
+// is built for any instruction set). elementary.cpp checks it against the type's own unpacking.
+consteval lane_constant lane_of(const value_bytes& v) {
+  std::uint64_t w = 0;
+  for (int i = 0; i < 6; ++i) w |= std::uint64_t{v.b[i]} << (8 * i);
+  const std::uint64_t exponent = w & 0xFF;
+  if (exponent == 0) return {0, 0, 0};
+  const std::uint64_t fraction = w & (((std::uint64_t{1} << 39) - 1) << 8);
+  return {fraction | (std::uint64_t{1} << 47), static_cast<std::int64_t>(exponent), (w >> 47) & 1};
+}
+
+// The constants of sin and cos, by their bytes: the sine series in the order of use (near
+// -1/15!, 1/13!, ..., -1/3!), and 1.
+inline constexpr value_bytes sine_series_bytes[7] = {
+    {{0x58, 0x9D, 0x39, 0x9F, 0x3F, 0xD7}},  // -7.647163731813581E-13
+    {{0x60, 0x43, 0x9D, 0x30, 0x92, 0x30}},  //  1.605904383681299E-10
+    {{0x67, 0xAA, 0x3F, 0x28, 0x32, 0xD7}},  // -2.505210305636706E-8
+    {{0x6E, 0xB6, 0x2A, 0x1D, 0xEF, 0x38}},  //  2.755731922397808E-6
+    {{0x74, 0x0D, 0xD0, 0x00, 0x0D, 0xD0}},  // -1.984126984126977E-4
+    {{0x7A, 0x88, 0x88, 0x88, 0x88, 0x08}},  //  8.333333333325754E-3
+    {{0x7E, 0xAB, 0xAA, 0xAA, 0xAA, 0xAA}},  // -0.1666666666667425
+};
+inline constexpr value_bytes one_bytes = {{0x81, 0x00, 0x00, 0x00, 0x00, 0x00}};  // 1.0
+
+// The same in the working form, for the kernels that compute many lanes at once, seen by them as
+// constants at compile time (so that the signs and exponents they fix need no work at run time):
+// the series, and the bounds of the argument reduction.
 struct sine_constants {
   lane_constant series[7];
   lane_constant one, half_pi, pi, two_pi;
   std::int64_t series_threshold;  // below this exponent byte sin(t) is t
 };
-extern const sine_constants sine_steps;
+inline constexpr sine_constants sine_steps = {
+    {lane_of(sine_series_bytes[0]), lane_of(sine_series_bytes[1]), lane_of(sine_series_bytes[2]),
+     lane_of(sine_series_bytes[3]), lane_of(sine_series_bytes[4]), lane_of(sine_series_bytes[5]),
+     lane_of(sine_series_bytes[6])},
+    lane_of(one_bytes),
+    lane_of(half_pi_bytes),
+    lane_of(pi_bytes),
+    lane_of(two_pi_bytes),
+    108,  // below 2^-21 the sine series would add nothing
+};
 
 // The tables of the instruction sets this build has (on x86-64: AVX2 and AVX-512).
 extern const group_kernel_table scalar_group_kernels;

@@ -273,8 +273,9 @@ constexpr unpacked_result add_to_larger(unpacked p, unpacked c) noexcept {
 
 // Where the target has no 64 x 64-bit multiplication with a 128-bit product nor a 128 by 64-bit
 // division (WebAssembly, where both are calls into the compiler's routines), mul and div take
-// the forms below instead: the same bits, as their tests against the others show.
-#if defined(__wasm__)
+// the forms below instead: the same bits, as their tests against the others show. A build with
+// CONSOLE_IO_WIDE_ARITHMETIC keeps the 128-bit forms there, for the benchmark that compares them.
+#if defined(__wasm__) && !defined(CONSOLE_IO_WIDE_ARITHMETIC)
 #define CONSOLE_IO_NARROW_ARITHMETIC 1
 #endif
 
@@ -305,13 +306,19 @@ constexpr unpacked_result mul(unpacked x, unpacked y) noexcept {
 }
 
 // floor(n * 2^48 / d) for n below 2^48 and d in [2^47, 2^48), on the floating-point divider:
-// n and d are exact doubles, their quotient is within a relative 2^-53 of the exact one, so
-// scaled by 2^48 it lies within 1/16 of n * 2^48 / d, and rounded to an integer it is the floor
-// or one above. The remainder n * 2^48 - q * d, below 2^48 in magnitude, is exact modulo 2^64:
-// its sign makes the one correction.
+// n * 2^48 and d are exact doubles, their quotient rounded once is within a relative 2^-53 of the
+// exact one, below 2^49, so within 1/16 of it, and rounded to an integer it is the floor or one
+// above. That rounding is an addition of 2^52: the sum lies in [2^52, 2^53), where a double's
+// unit in the last place is 1, so its low bits are the integer, read without a conversion (which
+// WebAssembly guards by range checks). The remainder n * 2^48 - q * d, below 2^48 in magnitude,
+// is exact modulo 2^64: its sign makes the one correction.
 constexpr std::uint64_t scaled_quotient_by_divider(std::uint64_t n, std::uint64_t d) noexcept {
-  const double scaled = static_cast<double>(n) / static_cast<double>(d) * 281474976710656.0;
-  std::uint64_t q = static_cast<std::uint64_t>(scaled + 0.5);  // exact: the ulp is below 1/8
+  constexpr double two_48 = 281474976710656.0, two_52 = 4503599627370496.0;
+  // Converted as signed values (both are below 2^63), which the processors convert in one step.
+  const double rounded = static_cast<double>(static_cast<std::int64_t>(n)) * two_48 /
+                             static_cast<double>(static_cast<std::int64_t>(d)) +
+                         two_52;
+  std::uint64_t q = std::bit_cast<std::uint64_t>(rounded) - std::bit_cast<std::uint64_t>(two_52);
   const std::uint64_t remainder = (n << 48) - q * d;
   q -= remainder >> 63;
   return q;
