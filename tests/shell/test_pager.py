@@ -26,6 +26,16 @@ def ended(session, within):
     return session.process.poll() is not None
 
 
+def press_until_ended(session, keys):
+    """The keys in turn, again and again, until every process of the session has ended: a key
+    the program takes is not the pager's, so which one ends first is not known."""
+    for _ in range(10):
+        for key in keys:
+            session.send(key)
+            if ended(session, 0.5):
+                return
+
+
 class Pager(unittest.TestCase):
     def test_the_terminal_is_as_found_after_paging_a_report(self):
         env = {**DEFAULT_ENV, "TERM": "xterm", "LESS": "", "LESSHISTFILE": "-"}
@@ -37,13 +47,7 @@ class Pager(unittest.TestCase):
                     s.expect(b"\r\n:")  # the first page and less's prompt
                     # Enter and q, again until both have ended: a key the program takes is not
                     # less's, and the program waits for its Enter after less has gone.
-                    for _ in range(10):
-                        s.send(b"\r")
-                        if ended(s, 0.5):
-                            break
-                        s.send(b"q")
-                        if ended(s, 0.5):
-                            break
+                    press_until_ended(s, (b"\r", b"q"))
                     self.assertEqual(s.finish(), 0)
                     self.assertEqual(s.attributes(), s.original)
 
@@ -68,13 +72,7 @@ class Pager(unittest.TestCase):
                         with open(go, "w") as f:
                             f.write("\n")
                     s.expect("введите".encode())  # the first prompt, shown by the pager
-                    for _ in range(10):
-                        s.send(b"q")
-                        if ended(s, 0.5):
-                            break
-                        s.send(b"\r")
-                        if ended(s, 0.5):
-                            break
+                    press_until_ended(s, (b"q", b"\r"))
                     self.assertEqual(s.finish(), 0)
                     self.assertEqual(s.attributes(), s.original)
 
