@@ -1,5 +1,6 @@
 # The template of the catalogues (po/console_io.pot): every message's English text in the sources
-# (tr("..."), N_("...")), extracted by xgettext.
+# (tr("..."), N_("...")), extracted by xgettext, and the page's words (web/texts.js: _("..."),
+# n_("one", "many")), under the context "page".
 #   cmake -DSOURCE_DIR=. -DOUTPUT=po/console_io.pot -P cmake/messages-template.cmake
 #       writes the template (the target console_io_messages_template does so in a build)
 #   cmake -DSOURCE_DIR=. -DOUTPUT=FILE -DCHECK=ON -P cmake/messages-template.cmake
@@ -21,6 +22,17 @@ execute_process(
 if(failed)
   message(FATAL_ERROR "xgettext failed")
 endif()
+execute_process(
+  COMMAND ${xgettext} --from-code=UTF-8 --language=JavaScript --keyword= --keyword=_
+    --keyword=n_:1,2 --no-wrap --omit-header -o ${OUTPUT}.page web/texts.js
+  WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "xgettext failed on the page's words")
+endif()
+file(READ ${OUTPUT}.page page)
+file(REMOVE ${OUTPUT}.page)
+string(REGEX REPLACE "(^|\n)msgid " "\\1msgctxt \"page\"\nmsgid " page "${page}")
+file(APPEND ${OUTPUT} "\n${page}")
 if(CHECK)
   foreach(pair IN ITEMS "${SOURCE_DIR}/po/console_io.pot;${OUTPUT}"
                         "${OUTPUT};${SOURCE_DIR}/po/console_io.pot")

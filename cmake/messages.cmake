@@ -1,5 +1,6 @@
-# The catalogues of our messages (usage, --help, the errors of writes and files, plot_run): the
-# English text of each message is its key in the code (tr("..."), N_("...")), po/ru.po holds the
+# The catalogues of our messages (usage, --help, the errors of writes and files, plot_run, and the
+# page's words under the context "page", which the web build takes from them, cmake/web.cmake):
+# the English text of each message is its key in the code (tr("..."), N_("...")), po/ru.po holds the
 # Russian ones, po/console_io.pot the keys of the sources, and --help's shared parts add theirs
 # from man/shared/help (cmake/help.cmake). Built, checked by msgfmt --check, into
 #   ${CONSOLE_IO_LOCALE_DIR}/LANG/LC_MESSAGES/console_io.mo   for LANG in ru, en
@@ -14,6 +15,7 @@ find_program(CONSOLE_IO_MSGCAT msgcat REQUIRED)
 find_program(CONSOLE_IO_MSGEN msgen REQUIRED)
 find_program(CONSOLE_IO_MSGCMP msgcmp REQUIRED)
 find_program(CONSOLE_IO_MSGCONV msgconv REQUIRED)
+find_program(CONSOLE_IO_MSGGREP msggrep REQUIRED)
 
 set(CONSOLE_IO_LOCALE_DIR ${PROJECT_BINARY_DIR}/share/locale)
 set(CONSOLE_IO_MESSAGE_HEADERS ${PROJECT_BINARY_DIR}/generated)
@@ -25,21 +27,34 @@ console_io_help_texts(${CONSOLE_IO_MESSAGE_HEADERS}/console_help.hpp
   ${po_build}/help.pot ${po_build}/help-ru.po)
 
 set(catalogues)
-# Every key has its Russian text (msgcmp fails otherwise), every Russian text is in code page
-# 866, the console's own set (msgconv fails otherwise), and msgfmt checks the formats.
+# Every key has its Russian text (msgcmp fails otherwise), every Russian text of the programs (the
+# page's aside) is in code page 866, the console's own set (msgconv fails otherwise), and msgfmt
+# checks the formats.
 add_custom_command(OUTPUT ${po_build}/ru.po ${po_build}/console_io.pot ${po_build}/ru-cp866.po
   COMMAND ${CONSOLE_IO_MSGCAT} --use-first -o ${po_build}/console_io.pot
     ${po_source}/console_io.pot ${po_build}/help.pot
   COMMAND ${CONSOLE_IO_MSGCAT} --use-first -o ${po_build}/ru.po
     ${po_source}/ru.po ${po_build}/help-ru.po
   COMMAND ${CONSOLE_IO_MSGCMP} ${po_build}/ru.po ${po_build}/console_io.pot
-  COMMAND ${CONSOLE_IO_MSGCONV} -t CP866 -o ${po_build}/ru-cp866.po ${po_build}/ru.po
+  COMMAND ${CONSOLE_IO_MSGGREP} --invert-match --msgctxt --regexp=^page$
+    -o ${po_build}/ru-programs.po ${po_build}/ru.po
+  COMMAND ${CONSOLE_IO_MSGCONV} -t CP866 -o ${po_build}/ru-cp866.po ${po_build}/ru-programs.po
   DEPENDS ${po_source}/ru.po ${po_source}/console_io.pot ${po_build}/help.pot
     ${po_build}/help-ru.po
   COMMENT "Joining the catalogues of messages" VERBATIM)
+# The English header first: the template has none of its own, and the count's forms need one.
+string(CONCAT en_header "msgid \"\"\nmsgstr \"\"\n"
+  "\"Project-Id-Version: console_io\\n\"\n\"PO-Revision-Date: 2026-12-25 18:00+0000\\n\"\n"
+  "\"Last-Translator: console_io\\n\"\n\"Language-Team: English\\n\"\n"
+  "\"Language: en\\n\"\n\"MIME-Version: 1.0\\n\"\n"
+  "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"Content-Transfer-Encoding: 8bit\\n\"\n"
+  "\"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n")
+file(CONFIGURE OUTPUT ${po_build}/en-header.po CONTENT "${en_header}" @ONLY)
 add_custom_command(OUTPUT ${po_build}/en.po
-  COMMAND ${CONSOLE_IO_MSGEN} -o ${po_build}/en.po ${po_build}/console_io.pot
-  DEPENDS ${po_build}/console_io.pot VERBATIM)
+  COMMAND ${CONSOLE_IO_MSGEN} -o ${po_build}/en-keys.po ${po_build}/console_io.pot
+  COMMAND ${CONSOLE_IO_MSGCAT} --use-first -o ${po_build}/en.po ${po_build}/en-header.po
+    ${po_build}/en-keys.po
+  DEPENDS ${po_build}/console_io.pot ${po_build}/en-header.po VERBATIM)
 foreach(language IN ITEMS ru en)
   set(mo ${CONSOLE_IO_LOCALE_DIR}/${language}/LC_MESSAGES/console_io.mo)
   add_custom_command(OUTPUT ${mo}

@@ -13,6 +13,7 @@ if(NOT EXISTS ${CONSOLE_IO_WEB_MODULES}/@xterm/xterm/lib/xterm.mjs
    OR NOT EXISTS ${CONSOLE_IO_WEB_MODULES}/coi-serviceworker/coi-serviceworker.js)
   message(FATAL_ERROR "web/node_modules is incomplete: run `bash scripts/setup web` first")
 endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # Two builds of the programs. Where the page shares memory with the program's worker, the
 # programs wait for keys on that memory (Atomics.wait) and the synthesis runs on WebAssembly
@@ -123,11 +124,21 @@ function(console_io_web_site target folder)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CONSOLE_IO_REPORTS_JS} ${folder}/reports.js
     DEPENDS ${CONSOLE_IO_REPORTS_JS} VERBATIM)
   list(APPEND outputs ${folder}/reports.js)
+  # The page's words in Russian, from the catalogues (cmake/messages.cmake): the English one holds
+  # every key of the page, the Russian one their texts; a key without its text fails here.
+  set(catalogue_en ${CONSOLE_IO_LOCALE_DIR}/en/LC_MESSAGES/console_io.mo)
+  set(catalogue_ru ${CONSOLE_IO_LOCALE_DIR}/ru/LC_MESSAGES/console_io.mo)
+  add_custom_command(OUTPUT ${folder}/texts_ru.js
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/page_texts.py ${catalogue_en}
+            ${catalogue_ru} ${folder}/texts_ru.js
+    DEPENDS ${catalogue_en} ${catalogue_ru} ${PROJECT_SOURCE_DIR}/cmake/page_texts.py
+    COMMENT "Making the page's Russian words from the catalogue" VERBATIM)
+  list(APPEND outputs ${folder}/texts_ru.js)
   list(TRANSFORM site_NAMES PREPEND "\"" OUTPUT_VARIABLE quoted)
   list(TRANSFORM quoted APPEND "\"")
   list(JOIN quoted ", " quoted)
   file(GENERATE OUTPUT ${folder}/programs/index.json CONTENT "[${quoted}]\n")
-  set(files ${CONSOLE_IO_WEB_PAGE_FILES} reports.js programs/index.json)
+  set(files ${CONSOLE_IO_WEB_PAGE_FILES} reports.js texts_ru.js programs/index.json)
   foreach(output IN LISTS outputs)
     file(RELATIVE_PATH file ${folder} ${output})
     if(file MATCHES "^vendor/")

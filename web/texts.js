@@ -1,89 +1,81 @@
-// The page's own words, in one table per language: the labels of its controls and what its
-// status line says (the programs' dialogue is theirs, the same in every language). The page
-// speaks the browser's language when it is one of these, as the first of navigator.languages
-// that is Russian or English decides, and English otherwise; the document's lang follows.
+// The page's own words: the labels of its controls and what its status line says (the programs'
+// dialogue is theirs, the same in every language). Each is keyed by its English text, marked by
+// _() (n_() for a count's forms, one and many), which xgettext reads into the catalogues'
+// template under the context "page"; their Russian is in po/ru.po, from which the build makes
+// texts_ru.js beside this file. "{0}" stands for what the text is given. The page speaks the
+// browser's language when it is one of these, as the first of navigator.languages that is
+// Russian or English decides, and English otherwise; the document's lang follows.
+import { PLURAL as RUSSIAN_PLURAL, TEXTS as RUSSIAN_TEXTS } from "./texts_ru.js";
 
-// "1 поток", "2 потока", "5 потоков": the noun after a count, as Russian agrees it.
-function counted(n, one, few, many) {
-  const tens = n % 100;
-  const units = n % 10;
-  if (tens >= 11 && tens <= 14) return `${n} ${many}`;
-  if (units === 1) return `${n} ${one}`;
-  if (units >= 2 && units <= 4) return `${n} ${few}`;
-  return `${n} ${many}`;
+const _ = (text) => text;
+const n_ = (one, many) => ({ forms: [one, many] });
+
+// The page's words, by name: a text, a text given one value, [a text, what shows its value], or
+// a count's forms.
+export const ENGLISH = {
+  title: _("console_io: the five programs"),
+  programLabel: _("Program"),
+  run: _("Run again"),
+  stop: _("Stop"),
+  stopTitle: _("The interrupt key, as Ctrl-C"),
+  endInput: _("End input"),
+  endInputTitle: _("No more keys: the end of the input"),
+  save: _("Save transcript"),
+  terminalLabel: _("terminal"),
+  plotLabel: _("plot of the run"),
+  threads: n_("{0} thread", "{0} threads"),
+  noSharedMemory: _("no shared memory: one thread, keys as messages"),
+  copyLink: _("Link to this run"),
+  copyLinkTitle: _("Copy a link that opens the program and types the same answers"),
+  linkCopied: _("link copied"),
+  linkShown: _("link to the run:"),
+  endedRunAgain: _("The program has ended. Enter runs it again."),
+  keyIgnored: _("key not taken: the program has ended"),
+  programEnded: _("[program ended: {0}]"),
+  programFailed: _("[program failed: {0}]"),
+  endedWithStatus: _("ended with status {0}"),
+  failed: _("failed"),
+  waitingForKey: _("waiting for a key"),
+  running: _("running"),
+  selectionCopied: _("the selected text is copied"),
+  noSuchProgram: [_("no program {0}"), JSON.stringify],
+  saveCsv: _("CSV"),
+  saveCsvTitle: _("Save the run's values as CSV (as --csv)"),
+  saveSvg: _("SVG"),
+  saveSvgTitle: _("Save the run's picture as SVG"),
+  savePng: _("PNG"),
+  savePngTitle: _("Save the run's picture as PNG"),
+  noPicture: _("no picture: the program is still running or computed nothing"),
+};
+
+// The text with its value in place of "{0}", the value as it stands ("$&" included).
+const fill = (text, value) => text.replaceAll("{0}", () => String(value));
+const keyOf = (entry) => (entry.forms ? entry.forms[0] : Array.isArray(entry) ? entry[0] : entry);
+
+// The page's words in a language: `texts` maps each English key to its text there (a count's
+// key, its singular, to its forms), `plural` picks a count's form.
+export function tableOf(texts, plural) {
+  const table = {};
+  for (const [name, entry] of Object.entries(ENGLISH)) {
+    if (entry.forms) {
+      const forms = texts[entry.forms[0]];
+      table[name] = (n) => fill(forms[plural(n)], n);
+    } else {
+      const key = keyOf(entry);
+      const show = Array.isArray(entry) ? entry[1] : String;
+      const text = texts[key];
+      table[name] = key.includes("{0}") ? (value) => fill(text, show(value)) : text;
+    }
+  }
+  return table;
 }
 
+const englishTexts = Object.fromEntries(Object.values(ENGLISH).map((entry) =>
+  [keyOf(entry), entry.forms ?? keyOf(entry)]));
+
 export const TABLES = {
-  en: {
-    title: "console_io: the five programs",
-    programLabel: "Program",
-    run: "Run again",
-    stop: "Stop",
-    stopTitle: "The interrupt key, as Ctrl-C",
-    endInput: "End input",
-    endInputTitle: "No more keys: the end of the input",
-    save: "Save transcript",
-    terminalLabel: "terminal",
-    plotLabel: "plot of the run",
-    threads: (n) => `${n} ${n === 1 ? "thread" : "threads"}`,
-    noSharedMemory: "no shared memory: one thread, keys as messages",
-    copyLink: "Link to this run",
-    copyLinkTitle: "Copy a link that opens the program and types the same answers",
-    linkCopied: "link copied",
-    linkShown: "link to the run:",
-    endedRunAgain: "The program has ended. Enter runs it again.",
-    keyIgnored: "key not taken: the program has ended",
-    programEnded: (status) => `[program ended: ${status}]`,
-    programFailed: (why) => `[program failed: ${why}]`,
-    endedWithStatus: (status) => `ended with status ${status}`,
-    failed: "failed",
-    waitingForKey: "waiting for a key",
-    running: "running",
-    selectionCopied: "the selected text is copied",
-    noSuchProgram: (name) => `no program ${JSON.stringify(name)}`,
-    saveCsv: "CSV",
-    saveCsvTitle: "Save the run's values as CSV (as --csv)",
-    saveSvg: "SVG",
-    saveSvgTitle: "Save the run's picture as SVG",
-    savePng: "PNG",
-    savePngTitle: "Save the run's picture as PNG",
-    noPicture: "no picture: the program is still running or computed nothing",
-  },
-  ru: {
-    title: "console_io: пять программ",
-    programLabel: "Программа",
-    run: "Запустить снова",
-    stop: "Прервать",
-    stopTitle: "Клавиша прерывания, как Ctrl-C",
-    endInput: "Конец ввода",
-    endInputTitle: "Клавиш больше не будет: конец ввода",
-    save: "Сохранить запись",
-    terminalLabel: "терминал",
-    plotLabel: "график запуска",
-    threads: (n) => counted(n, "поток", "потока", "потоков"),
-    noSharedMemory: "без общей памяти: один поток, клавиши сообщениями",
-    copyLink: "Ссылка на этот запуск",
-    copyLinkTitle: "Скопировать ссылку, которая откроет программу и введёт те же ответы",
-    linkCopied: "ссылка скопирована",
-    linkShown: "ссылка на запуск:",
-    endedRunAgain: "Программа завершилась. Enter — запустить её снова.",
-    keyIgnored: "клавиша не принята: программа завершилась",
-    programEnded: (status) => `[программа завершилась: ${status}]`,
-    programFailed: (why) => `[сбой программы: ${why}]`,
-    endedWithStatus: (status) => `завершилась с кодом ${status}`,
-    failed: "сбой",
-    waitingForKey: "ждёт клавишу",
-    running: "работает",
-    selectionCopied: "выделенный текст скопирован",
-    noSuchProgram: (name) => `нет программы ${JSON.stringify(name)}`,
-    saveCsv: "CSV",
-    saveCsvTitle: "Сохранить значения запуска в CSV (как --csv)",
-    saveSvg: "SVG",
-    saveSvgTitle: "Сохранить рисунок запуска в SVG",
-    savePng: "PNG",
-    savePngTitle: "Сохранить рисунок запуска в PNG",
-    noPicture: "рисунка нет: программа ещё работает или ничего не вычислила",
-  },
+  en: tableOf(englishTexts, (n) => (n === 1 ? 0 : 1)),
+  ru: tableOf(RUSSIAN_TEXTS, RUSSIAN_PLURAL),
 };
 
 // The language of a browser whose preferences are `languages` ("ru-RU", "en", ...).

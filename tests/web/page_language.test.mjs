@@ -2,11 +2,16 @@
 // Russian or English, as the first of the browser's languages that is one of them decides, and
 // English for a browser that prefers neither. The programs' dialogue is the same in all.
 import assert from "node:assert/strict";
+import path from "node:path";
 import { test } from "node:test";
+import { pathToFileURL } from "node:url";
 
 import { open, waitForKeyWait } from "./browser.mjs";
 import { session } from "./session.mjs";
-import { TABLES, languageOf } from "../../web/texts.js";
+
+// The page's texts as the site has them, its Russian made from the catalogue by the build.
+const { TABLES, languageOf } = await import(
+  pathToFileURL(path.join(process.env.CONSOLE_IO_SITE, "texts.js")).href);
 
 const s = session();
 
