@@ -77,15 +77,6 @@ class Host(NamedTuple):
             return returncode & 0xFF
         return returncode
 
-    def errors(self, data):
-        """What the program wrote to its standard error. Under wine, less wine's own line for a
-        thread of the process caught in a call to the wine server as the process ends ("wine
-        client error:ID: sendmsg: ..."): the Windows console's pipe reader stays until the end,
-        and a Windows program neither writes that line nor can keep wine from it."""
-        if self.name != "windows":
-            return data
-        return re.sub(rb"(?m)^wine client error:[0-9a-f]+: [^\n]*\n", b"", data)
-
     def text(self, text):
         """A text as the host's programs read and write it."""
         return text.encode(self.encoding)
@@ -151,7 +142,7 @@ def run_piped(name, data=b"", env=None, stdin=None, timeout=RUN_TIMEOUT, args=()
     p = subprocess.run(HOST.command(name, args), input=None if stdin is not None else data,
                        stdin=stdin, capture_output=True, timeout=timeout,
                        env=env or DEFAULT_ENV, **options)
-    return Run(HOST.status(p.returncode), p.stdout, HOST.errors(p.stderr))
+    return Run(HOST.status(p.returncode), p.stdout, p.stderr)
 
 
 def start_piped(name, env=None, args=(), **options):
