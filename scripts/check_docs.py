@@ -32,11 +32,15 @@ The commands run in one shell session: each in a new bash, with the variables ex
 directory left by the commands before it; HOME is a scratch directory, so that "$HOME/.local"
 is a scratch prefix, the environment otherwise that of a login, standard input /dev/null.
 
-  scripts/check_docs.py [--keep] [--until NAME] [--in-place]
+  scripts/check_docs.py [--keep] [--until NAME] [--in-place] [--only NAME... | --skip NAME...]
     --keep        leave the scratch directory for a look afterwards
     --until NAME  stop after the block NAME (with the blocks before it, which it builds on)
     --in-place    run in this tree, sharing its builds (as CI does in its own new checkout);
                   the files the commands write stay there
+    --only NAME   run the block NAME alone (repeated: those blocks), in a session of its own;
+                  CI runs a "built" block so, once the step that builds what it runs has passed
+    --skip NAME   run every block but NAME (repeated: but those)
+The documents and the list are checked against each other whichever blocks run.
 """
 import argparse
 import difflib
@@ -325,7 +329,13 @@ def main():
     ap.add_argument("--keep", action="store_true")
     ap.add_argument("--until", metavar="NAME", choices=[name for name, _, _ in BLOCKS])
     ap.add_argument("--in-place", action="store_true")
+    names = [name for name, _, _ in BLOCKS]
+    which = ap.add_mutually_exclusive_group()
+    which.add_argument("--only", metavar="NAME", action="append", choices=names, default=[])
+    which.add_argument("--skip", metavar="NAME", action="append", choices=names, default=[])
     args = ap.parse_args()
+    chosen = [name for name in names
+              if (name in args.only if args.only else name not in args.skip)]
 
     repo = subprocess.run(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "rev-parse",
                            "--show-toplevel"], check=True, stdout=subprocess.PIPE,
@@ -370,6 +380,8 @@ def main():
 
         session = Session(scratch, clone)
         for name, doc, kind in BLOCKS:
+            if name not in chosen:
+                continue
             block, sentence = found[name][1]
             say(f"{name} ({doc}, {kind})")
             if kind in ("run", "fresh") and name.startswith("setup-"):
@@ -410,7 +422,10 @@ def main():
             if name == args.until:
                 say(f"stopped after {name}")
                 return 0
-        say("every checked command of " + ", ".join(DOCS) + " works as written")
+        if len(chosen) == len(names):
+            say("every checked command of " + ", ".join(DOCS) + " works as written")
+        else:
+            say("the commands of " + ", ".join(chosen) + " work as written")
     except Failure as e:
         print(f"check-docs: {e}", file=sys.stderr)
         if args.keep:

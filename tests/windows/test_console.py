@@ -14,6 +14,7 @@ import tempfile
 import time
 import unittest
 
+import process_state
 from program_runs import HOST, RUN_TIMEOUT, run_piped
 
 TMUX = os.environ.get("CONSOLE_TEST_TMUX")
@@ -32,16 +33,21 @@ class Pane:
             raise unittest.SkipTest("CONSOLE_TEST_TMUX names no tmux")
         self.socket = f"console-io-test-{os.getpid()}-{next(sessions)}"
         self.folder = tempfile.TemporaryDirectory()
-        before, after = (os.path.join(self.folder.name, f) for f in ("before", "after"))
+        before, after, go = (os.path.join(self.folder.name, f) for f in ("before", "after", "go"))
+        os.mkfifo(go)
         command = shlex.join(HOST.command(name, args))
         if output is not None:
             command += " > " + shlex.quote(output)
+        # The settings afterwards are read once finish() has seen wine's console let go of the
+        # terminal (it tells the shell through the fifo "go").
         line = (f"stty -g > {before}; {command}; echo \"rc=$?\"; "
-                f"stty -g > {after}; exec sleep {RUN_TIMEOUT * 2}")
-        self.before, self.after = before, after
+                f"read -r _ < {go}; stty -g > {after}; exec sleep {RUN_TIMEOUT * 2}")
+        self.before, self.after, self.go = before, after, go
+        self.released = False
         variables = [f"{k}={v}" for k, v in {"LANG": "C.UTF-8", **(env or {})}.items()]
         self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows),
                   *[word for v in variables for word in ("-e", v)], line)
+        self.terminal = os.stat(self.tmux("display-message", "-p", "#{pane_tty}").strip()).st_rdev
 
     def tmux(self, *args):
         return subprocess.run([TMUX, "-L", self.socket, "-f", "/dev/null", *args],
@@ -74,12 +80,34 @@ class Pane:
                 raise AssertionError(f"never came:\n{wanted}\nthe screen:\n" + "\n".join(shown))
             time.sleep(0.05)
 
+    def console_hosts(self):
+        """The live processes of wine's console (conhost.exe) on the pane's terminal. The
+        program's end does not wait for its console: that sets the terminal back as it found it
+        when it ends itself, a moment later."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    command, fields = f.read().split(" (", 1)[1].rsplit(") ", 1)
+            except (OSError, IndexError, ValueError):
+                continue
+            fields = fields.split()
+            if command == "conhost.exe" and fields[0] != "Z" and int(fields[4]) == self.terminal:
+                found.append(int(pid))
+        return found
+
     def finish(self):
         """Waits for the program's end; gives its status and the screen above "rc=N"."""
         deadline = time.monotonic() + RUN_TIMEOUT
         while True:
             shown = self.screen()
             ends = [i for i, line in enumerate(shown) if line.startswith("rc=")]
+            if ends and not self.released:
+                process_state.wait_until(lambda: not self.console_hosts(),
+                                         "wine's console has ended", RUN_TIMEOUT)
+                with open(self.go, "w") as f:
+                    f.write("\n")
+                self.released = True
             if ends and os.path.exists(self.after) and os.path.getsize(self.after) > 0:
                 return int(shown[ends[-1]][3:]), shown[:ends[-1]]
             if time.monotonic() > deadline:
