@@ -154,7 +154,12 @@ class OutputToAPipe(unittest.TestCase):
                 self.session("console_echo", "tee log", folder, job_control=True) as s:
             s.expect(PROMPT)
             process_state.wait_until(lambda: echo_held(s), "the echo is held", 10)
-            pid = s.program_pid()
+            # The program's own process, not tee's or the shell's, which stop at once: the
+            # program stops once it has given the terminal back.
+            process_state.wait_until(
+                lambda: process_state.descendant(s.process.pid, "console_echo"),
+                "the program has started", 10)
+            pid = process_state.descendant(s.process.pid, "console_echo")
             s.send(b"\x1a")
             process_state.wait_until(lambda: process_state.state(pid) == "T",
                                      "Ctrl-Z has stopped the pipeline", 10)
