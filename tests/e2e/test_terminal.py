@@ -264,6 +264,11 @@ class WaysOut(unittest.TestCase):
             self.assertEqual(s.screen(), PROMPT + b"12^C\r\n")
             self.assertEqual(s.attributes(), s.original)
 
+    # Under ThreadSanitizer, which takes every signal first and hands it on at a point of its
+    # own, a terminating signal now and then never reaches the handler that ends the program
+    # (seen only on a loaded machine, one run in a few dozen); natively and under the other
+    # sanitizers it always does.
+    @unittest.skipIf("TSAN_OPTIONS" in os.environ, "ThreadSanitizer defers the signals' handlers")
     def test_terminating_signals(self):
         for name, number in SIGNALS.items():
             with self.subTest(name), pty_session("console_echo") as s:
